@@ -1,0 +1,200 @@
+// The web-view shell as the host sees it: the application handle, its windows, managed
+// states, plug-ins and the builder that assembles them. Nothing here names GTK or WebKit;
+// the GTK back end (gtk/) implements these interfaces, and tests use a mock runtime.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "shell/ipc.h"
+
+namespace wm::shell {
+
+// Physical pixels, desktop coordinates.
+struct Position {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+struct Size {
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+struct Rect {
+  Position position;
+  Size size;
+};
+
+struct Monitor {
+  std::string name;
+  Rect rect;       // the full monitor
+  Rect work_area;  // without panels and docks
+  double scale_factor = 1.0;
+};
+
+// Operations on one native window. Main thread only. Every operation may fail with an error
+// text; callers that act "best effort" ignore it.
+template <class T>
+struct Result {
+  std::optional<T> value;
+  std::string error;
+  bool ok() const { return value.has_value(); }
+  static Result success(T v) { return {std::move(v), {}}; }
+  static Result failure(std::string e) { return {std::nullopt, std::move(e)}; }
+};
+using Status = Result<bool>;  // value true on success
+inline Status ok_status() { return Status::success(true); }
+inline Status error_status(std::string e) { return Status::failure(std::move(e)); }
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual std::string label() const = 0;
+
+  virtual Status show() = 0;
+  virtual Status hide() = 0;
+  virtual Status close() = 0;  // a close request, as if the user closed it
+  virtual Status minimize() = 0;
+  virtual Status unminimize() = 0;
+  virtual Status set_focus() = 0;
+  virtual Status set_size(Size physical) = 0;          // outer size
+  virtual Status set_position(Position physical) = 0;  // outer position
+  virtual Status set_always_on_top(bool on) = 0;
+  virtual Status set_ignore_cursor_events(bool ignore) = 0;
+  virtual Result<Position> outer_position() = 0;
+  virtual Result<Size> outer_size() = 0;
+  virtual Result<Size> inner_size() = 0;
+  virtual Result<bool> is_visible() = 0;
+  virtual Result<bool> is_minimized() = 0;
+  virtual Result<bool> is_maximized() = 0;
+  virtual Result<Monitor> current_monitor() = 0;
+  virtual Result<double> scale_factor() = 0;
+};
+
+// What a new window is made with. Sizes are logical pixels unless said otherwise.
+struct WindowOptions {
+  std::string label;
+  std::string url = "/";  // path on the program's own origin
+  std::string title;
+  double width = 800;
+  double height = 600;
+  std::optional<double> min_width, min_height;
+  std::optional<double> x, y;  // logical position; centred on the primary monitor when absent
+  bool center = false;
+  bool decorations = true;
+  bool transparent = false;
+  bool shadow = true;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
+  bool resizable = true;
+  bool visible = true;
+  bool focus = true;
+};
+
+enum class WindowEventKind { CloseRequested, Destroyed, Moved, Resized, Focused, Blurred, ScaleChanged };
+struct WindowEvent {
+  WindowEventKind kind;
+  Position position{};  // Moved
+  Size size{};          // Resized
+};
+
+// One value of each registered type for the life of the process.
+class ManagedStates {
+ public:
+  template <class T>
+  void manage(std::shared_ptr<T> value) {
+    std::lock_guard lock(mutex_);
+    auto [it, inserted] = values_.emplace(std::type_index(typeid(T)), value);
+    (void)it;
+    if (!inserted)
+      throw std::logic_error(std::string("state for type '") + typeid(T).name() + "' is already managed");
+  }
+  template <class T>
+  std::shared_ptr<T> get() const {
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(std::type_index(typeid(T)));
+    return it == values_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::type_index, std::shared_ptr<void>> values_;
+};
+
+// The application handle given to handlers and commands.
+class App {
+ public:
+  virtual ~App() = default;
+  virtual ManagedStates& states() = 0;
+
+  // Windows (main thread).
+  virtual std::shared_ptr<Window> get_window(const std::string& label) = 0;
+  virtual std::vector<std::shared_ptr<Window>> windows() = 0;
+  virtual Result<std::shared_ptr<Window>> create_window(const WindowOptions& options) = 0;
+  virtual Result<std::vector<Monitor>> available_monitors() = 0;
+  virtual Result<Monitor> primary_monitor() = 0;
+
+  // Events to pages (any thread; queued for the main loop). Every window gets emit().
+  virtual void emit(const std::string& event, const json& payload) = 0;
+  virtual void emit_to(const std::string& label, const std::string& event, const json& payload) = 0;
+
+  // Folders: the application configuration folder (<roaming>/<identifier>) and the data folder.
+  virtual Result<std::filesystem::path> app_config_dir() = 0;
+  virtual Result<std::filesystem::path> app_data_dir() = 0;
+
+  // Threads. run_on_main queues work for the main loop; spawn runs on the worker pool;
+  // spawn_blocking on the pool for blocking work.
+  virtual void run_on_main(std::function<void()> work) = 0;
+  virtual void spawn(std::function<void()> work) = 0;
+  virtual void spawn_blocking(std::function<void()> work) = 0;
+
+  // Ends the event loop; the process exits with the code.
+  virtual void exit(int code) = 0;
+};
+
+// A shell plug-in. start() runs in registration order before the event loop; an error text
+// stops start-up. handle() gets the shell ops of its area ("plugin:<area>|<op>") after the
+// permission check, and returns false for ops it does not know.
+class Plugin {
+ public:
+  virtual ~Plugin() = default;
+  virtual std::string name() const = 0;
+  virtual std::optional<std::string> start(App& app) = 0;
+  virtual bool handle(App& app, Call& call) {
+    (void)app, (void)call;
+    return false;
+  }
+};
+
+using SetupHandler = std::function<std::optional<std::string>(App&)>;  // error text on failure
+using WindowEventHandler = std::function<void(App&, Window&, const WindowEvent&)>;
+// Returns false when it does not know the command; then the shell answers "Command {} not found".
+using CommandHandler = std::function<bool(App&, Call)>;
+
+struct Context;  // the application context (configuration, icon, assets, permissions): context.h
+
+// What start-up assembles. A back end (GTK, or the mock runtime in tests) implements run().
+class Builder {
+ public:
+  virtual ~Builder() = default;
+  virtual void plugin(std::unique_ptr<Plugin> plugin) = 0;
+  virtual ManagedStates& states() = 0;
+  virtual void setup(SetupHandler handler) = 0;
+  virtual void on_window_event(WindowEventHandler handler) = 0;
+  virtual void on_command(CommandHandler handler) = 0;
+  // Starts plug-ins in order, runs the loop, calls setup once when ready. Returns the exit
+  // code requested through App::exit, or an error text when the shell could not start or run.
+  virtual Result<int> run(std::shared_ptr<const Context> context) = 0;
+  // The shell's name inside "error while running <name> application: ...".
+  virtual std::string shell_name() const = 0;
+};
+
+}  // namespace wm::shell

@@ -1,0 +1,2 @@
+#include "shell/app.h"
+#include "shell/context.h"

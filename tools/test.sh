@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test suite: lint, host unit and integration tests (CTest),
+# the front end's unit tests (Vitest) and browser tests (Playwright on Chromium), and the
+# end-to-end tests of the real program (WebKitWebDriver under Xvfb).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/deps.sh
+
+jobs=$(nproc)
+export WICKMERE_WERROR=ON
+
+echo "== lint"
+tools/lint.sh
+
+echo "== build"
+tools/build.sh
+
+echo "== host tests"
+tools/with-display.sh ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+
+echo "== front-end unit tests"
+(cd web && npm run --silent test:unit)
+
+echo "== front-end browser tests"
+(cd web && npm run --silent test:browser)
+
+echo "== end-to-end tests"
+tools/with-display.sh bash -c 'cd e2e && npm test'
