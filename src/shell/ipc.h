@@ -8,6 +8,39 @@
 
 #include <nlohmann/json.hpp>
 
+// Page -> host: every call goes through the WebKit script message handler "ipc" (with reply)
+// of the calling web view's user content manager:
+//
+//   const reply = await window.webkit.messageHandlers.ipc.postMessage(
+//     JSON.stringify({ cmd: "store_get", args: { key: "TALLOWMARK_THEME_V1" } }));
+//   // reply is a JSON text: {"ok": <value>} or {"error": "<text>"}
+//
+// `cmd` is a host command name or a shell op "plugin:<area>|<op>". A body that is not a JSON
+// object with a text `cmd` is answered {"error": ...} and never reaches a handler. A call whose
+// `args` is an array of numbers instead of an object is a bytes payload.
+//
+// Host -> page: the host calls the page's bridge function with one message argument, through
+// webkit_web_view_call_async_javascript_function (never by building script text):
+//
+//   window.__WICKMERE_BRIDGE__.deliver(message)
+//
+// where message is one of
+//   { kind: "event",   event: "<name>", payload: <json>, target: "<label>" }
+//   { kind: "channel", id: <number>, message: <json> }
+//
+// Events: "plugin:event|listen" {event, target?} registers the calling window for the event and
+// answers a listener id; "plugin:event|unlisten" {event, eventId} drops it. "plugin:event|emit"
+// {event, payload} reaches every window that listens (the sender included); "emit_to" {target,
+// event, payload} only the window with that label. Delivery is queued until the page's bridge
+// has said it is ready ("plugin:event|ready"), so nothing sent during a page load is lost.
+// Window events for the page's own window are named "shell://moved" {x, y},
+// "shell://resized" {width, height}, "shell://focus", "shell://blur",
+// "shell://scale-change" {scaleFactor}, and drag and drop "shell://drag-enter",
+// "shell://drag-over", "shell://drag-leave", "shell://drag-drop" with {paths: [...],
+// position: {x, y}} (leave has no paths).
+//
+// Channels: an argument {"__channel__": <id>} names a page-side callback; the host sends each
+// message of that channel as a "channel" delivery with the same id.
 namespace wm::shell {
 
 using json = nlohmann::json;
