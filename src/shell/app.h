@@ -197,4 +197,7 @@ class Builder {
   virtual std::string shell_name() const = 0;
 };
 
+// The platform's shell: the GTK back end on Linux (gtk/), a Win32 one later.
+std::unique_ptr<Builder> make_builder();
+
 }  // namespace wm::shell

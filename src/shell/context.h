@@ -8,7 +8,7 @@
 
 namespace wm::shell {
 
-class AssetTable;       // assets/asset_table.h
+class AssetTable;       // asset_table.h
 class PermissionTable;  // permissions.h
 struct AppConfig;       // app_config.h
 
@@ -19,4 +19,10 @@ struct Context {
   std::vector<uint8_t> icon_png;  // the default window icon
 };
 
+}  // namespace wm::shell
+
+namespace wm::shell {
+// Builds the context: configuration, permission table, embedded assets and icon. Runs on the
+// context thread at start-up (the caller gives it its 8 MiB stack).
+Context build_context();
 }  // namespace wm::shell

@@ -1,2 +1,0 @@
-#include "shell/app.h"
-#include "shell/context.h"
