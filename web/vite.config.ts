@@ -2,9 +2,10 @@ import { sveltekit } from '@sveltejs/kit/vite';
 import { defineConfig } from 'vite';
 import { paraglideVitePlugin } from '@inlang/paraglide-js';
 import { paraglideOptions } from './src/lib/i18n/paraglide-options.js';
+import { fontFiles } from './scripts/fonts.mjs';
 
 export default defineConfig({
-  plugins: [paraglideVitePlugin(paraglideOptions), sveltekit()],
+  plugins: [fontFiles(), paraglideVitePlugin(paraglideOptions), sveltekit()],
   test: {
     include: ['src/**/*.test.ts'],
     environment: 'node',

@@ -1,0 +1,140 @@
+// Puts the interface's own font files under static/fonts/ from the installed font packages:
+// the variable faces as they come, Archivo cut down to its ten digits, and the licence notice.
+// Runs as a Vite plug-in before every build and dev server, or by hand:
+//   node scripts/fonts.mjs
+import { mkdir, readFile, rename, stat, writeFile } from 'node:fs/promises';
+import { createRequire } from 'node:module';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const require = createRequire(import.meta.url);
+
+/**
+ * @typedef {object} FontFile
+ * @property {string} name file name under /fonts/
+ * @property {string} pkg package holding the source face
+ * @property {string} file the source face inside the package
+ * @property {string} [subset] keep only these characters
+ */
+
+/** @type {FontFile[]} */
+export const FONT_FILES = [
+  {
+    name: 'atkinson-next-var.woff2',
+    pkg: '@fontsource-variable/atkinson-hyperlegible-next',
+    file: 'files/atkinson-hyperlegible-next-latin-wght-normal.woff2',
+  },
+  {
+    name: 'atkinson-next-var-ext.woff2',
+    pkg: '@fontsource-variable/atkinson-hyperlegible-next',
+    file: 'files/atkinson-hyperlegible-next-latin-ext-wght-normal.woff2',
+  },
+  {
+    name: 'cinzel-var.woff2',
+    pkg: '@fontsource-variable/cinzel',
+    file: 'files/cinzel-latin-wght-normal.woff2',
+  },
+  {
+    name: 'cinzel-var-ext.woff2',
+    pkg: '@fontsource-variable/cinzel',
+    file: 'files/cinzel-latin-ext-wght-normal.woff2',
+  },
+  {
+    name: 'archivo-cifre.woff2',
+    pkg: '@fontsource-variable/archivo',
+    file: 'files/archivo-latin-wght-normal.woff2',
+    subset: '0123456789',
+  },
+];
+
+export const LICENSE_FILE = 'CW-FONTS-LICENSE.txt';
+
+const NOTICE = `Fonts shipped with Wickmere
+
+Atkinson Hyperlegible Next (atkinson-next-var*.woff2)
+  Copyright 2020-2024 The Atkinson Hyperlegible Next Project Authors
+Archivo, digits only (archivo-cifre.woff2)
+  Copyright 2020 The Archivo Project Authors
+Cinzel (cinzel-var*.woff2)
+  Copyright 2020 The Cinzel Project Authors
+
+Each of these fonts is licensed under the SIL Open Font License, Version 1.1, whose text
+follows. The files are subsets of the published fonts, cut down to the characters
+the interface uses; their font data keeps the original names and notices.
+
+`;
+
+/** @param {FontFile} font */
+export function sourcePath(font) {
+  return join(dirname(require.resolve(`${font.pkg}/package.json`)), font.file);
+}
+
+/** @param {string} path */
+async function mtime(path) {
+  try {
+    return (await stat(path)).mtimeMs;
+  } catch {
+    return -1;
+  }
+}
+
+/**
+ * Writes atomically so that a dev server never serves half a file.
+ * @param {string} path
+ * @param {Uint8Array | string} data
+ */
+async function put(path, data) {
+  const tmp = `${path}.${process.pid}.tmp`;
+  await writeFile(tmp, data);
+  await rename(tmp, path);
+}
+
+/**
+ * @param {Uint8Array} data
+ * @param {string} text
+ * @returns {Promise<Uint8Array>}
+ */
+async function subsetTo(data, text) {
+  const { default: subsetFont } = await import('subset-font');
+  return subsetFont(Buffer.from(data), text, { targetFormat: 'woff2' });
+}
+
+/**
+ * Brings every font file in `outDir` up to date with its package; unchanged files are left.
+ * @param {string} outDir
+ */
+export async function writeFonts(outDir) {
+  await mkdir(outDir, { recursive: true });
+  for (const font of FONT_FILES) {
+    const src = sourcePath(font);
+    const dest = join(outDir, font.name);
+    if ((await mtime(dest)) >= (await mtime(src))) continue;
+    const data = await readFile(src);
+    await put(dest, font.subset ? await subsetTo(data, font.subset) : data);
+  }
+  const licence = await readFile(sourcePath({ ...FONT_FILES[2], file: 'LICENSE' }), 'utf8');
+  const ofl = licence.slice(licence.indexOf('-----'));
+  const text = NOTICE + ofl;
+  const dest = join(outDir, LICENSE_FILE);
+  const old = await readFile(dest, 'utf8').catch(() => '');
+  if (old !== text) await put(dest, text);
+}
+
+export const FONTS_DIR = fileURLToPath(new URL('../static/fonts', import.meta.url));
+
+/** @returns {import('vite').Plugin} */
+export function fontFiles() {
+  /** @type {Promise<void> | undefined} */
+  let done;
+  return {
+    name: 'wickmere-fonts',
+    async buildStart() {
+      done ??= writeFonts(FONTS_DIR);
+      await done;
+    },
+  };
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  await writeFonts(FONTS_DIR);
+}
