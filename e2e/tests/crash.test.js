@@ -1,0 +1,33 @@
+// A fault while the application context is built: exit code 101 and the crash log.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync, mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { cleanup, crashFile, exitOf, launch, makeFolders } from '../lib/harness.js';
+
+after(cleanup);
+
+const pending = 'start-up does not build the context on its own thread yet';
+
+const cases = [
+  ['APPDATA unset: the log goes under XDG_CONFIG_HOME', false],
+  ['APPDATA set: the log goes under APPDATA', true],
+];
+
+for (const [name, withAppdata] of cases) {
+  test(`a context fault ends with 101 (${name})`, { timeout: 60_000, skip: pending }, async () => {
+    const folders = makeFolders();
+    const appdata = withAppdata ? join(folders.root, 'roaming') : undefined;
+    if (appdata) mkdirSync(appdata);
+    const proc = launch(folders, { env: { WICKMERE_TEST_FAULT: 'context', APPDATA: appdata } });
+    const result = await exitOf(proc, 20_000);
+    assert.equal(result.code, 101, result.stderr);
+    const file = crashFile(folders, appdata);
+    assert.ok(existsSync(file), `${file} exists`);
+    const text = readFileSync(file, 'utf8');
+    assert.ok(text.length > 0, 'the crash log holds the fault');
+    assert.ok(result.stderr.includes(`Tallowmark crashed: ${text}`), result.stderr);
+    if (appdata)
+      assert.ok(!existsSync(crashFile(folders)), 'nothing is written under XDG_CONFIG_HOME');
+  });
+}

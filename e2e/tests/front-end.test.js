@@ -1,0 +1,91 @@
+// The embedded front end on the real program: it mounts, keeps its settings across restarts and
+// reaches open widget windows.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  App,
+  cleanup,
+  makeFolders,
+  waitFor,
+  waitForWindow,
+  windowFacts,
+  xdotool,
+} from '../lib/harness.js';
+
+after(cleanup);
+
+// Until the shell serves the embedded page and answers the ipc handler.
+const pending = 'the GTK shell is not in the program yet';
+
+const widget = { label: 'widget-campaign-hud', widget: 'campaign-hud' };
+
+test('the main page mounts and the start-up panel is gone', { timeout: 90_000, skip: pending }, async () => {
+  const app = await App.start();
+  await app.waitForSelector('.app-shell');
+  await app.screenshot('main-page');
+  assert.equal(await app.exec(() => document.getElementById('tm-bootstrap-fallback')), null);
+  assert.equal(await app.exec(() => document.title), 'Wickmere');
+  await app.close();
+});
+
+test('a widget window mounts its route', { timeout: 90_000, skip: pending }, async () => {
+  const app = await App.start();
+  await app.waitForSelector('.app-shell');
+  await app.call('create_widget_window', widget);
+  await app.switchToWindow('widget=campaign-hud');
+  await app.waitForSelector('.app-shell');
+  await app.screenshot('widget');
+  assert.equal(await app.exec(() => document.getElementById('tm-bootstrap-fallback')), null);
+  await app.close();
+});
+
+test('English stays chosen after a restart', { timeout: 90_000, skip: pending }, async () => {
+  const folders = makeFolders();
+  const app = await App.start({ folders });
+  await app.waitForSelector('.app-shell');
+  assert.equal(await app.exec(() => document.documentElement.lang), 'it');
+  await app.exec(() => localStorage.setItem('PARAGLIDE_LOCALE', 'en'));
+  await app.restart();
+  await app.waitForSelector('.app-shell');
+  assert.equal(await app.exec(() => localStorage.getItem('PARAGLIDE_LOCALE')), 'en');
+  assert.equal(await app.exec(() => document.documentElement.lang), 'en');
+  await app.close();
+});
+
+test('a theme change reaches an open widget', { timeout: 90_000, skip: pending }, async () => {
+  const app = await App.start();
+  await app.waitForSelector('.app-shell');
+  await app.call('create_widget_window', widget);
+  await app.switchToWindow('widget=campaign-hud');
+  await app.waitForSelector('.app-shell');
+  await app.switchToMain();
+  await app.call('plugin:event|emit', { event: 'tm-theme-changed', payload: { theme: 'mono' } });
+  await app.switchToWindow('widget=campaign-hud');
+  await waitFor(
+    () => app.exec(() => document.documentElement.getAttribute('data-theme') === 'mono'),
+    {
+      what: 'the widget to take the theme',
+    },
+  );
+  await app.close();
+});
+
+test('moved bounds survive a restart', { timeout: 90_000, skip: pending }, async () => {
+  const folders = makeFolders();
+  const app = await App.start({ folders });
+  await app.waitForSelector('.app-shell');
+  const id = await waitForWindow(await app.pid());
+  await xdotool('windowmove', '--sync', String(id), '200', '100');
+  const saved = await waitFor(
+    async () => {
+      const v = await app.call('store_get', { key: 'TALLOWMARK_WINDOW_BOUNDS_V1' });
+      return v && JSON.parse(v).x === 200 ? JSON.parse(v) : null;
+    },
+    { what: 'the front end to save the moved bounds' },
+  );
+  assert.equal(saved.y, 100);
+  await app.restart();
+  const facts = await windowFacts(await waitForWindow(await app.pid()));
+  assert.deepEqual([facts.x, facts.y], [200, 100]);
+  await app.close();
+});
