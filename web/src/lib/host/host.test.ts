@@ -107,7 +107,7 @@ describe('host store wrappers', () => {
 describe('events', () => {
   function deliver(message: unknown) {
     const bridge = (
-      globalThis as { window: { __WICKMERE_BRIDGE__: { deliver(m: unknown): void } } }
+      globalThis as unknown as { window: { __WICKMERE_BRIDGE__: { deliver(m: unknown): void } } }
     ).window.__WICKMERE_BRIDGE__;
     bridge.deliver(message);
   }

@@ -1,0 +1,17 @@
+import type { BuildRecord } from './buildStore';
+
+/** The properties the build tab hands to the build view. */
+export interface BuildViewProps {
+  build: BuildRecord | null;
+  buildFiles: unknown[];
+  activeBuildPath: string;
+  subView: 'overview' | 'tree';
+  onLoadBuild: (path: string) => void;
+  onRefreshBuilds: () => void;
+  onClear: () => void;
+  onOpenImport: () => void;
+  onOpenStash: () => void;
+  onSkillSetChange: (index: number) => void;
+  onItemSetChange: (index: number) => void;
+  onTreeChange: (index: number) => void;
+}
