@@ -1,0 +1,353 @@
+#include "shell/single_instance.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+namespace wm::shell {
+namespace {
+
+constexpr const char* kLockName = "instance.lock";
+constexpr const char* kSocketName = "instance.sock";
+constexpr const char* kAnswer = "ok";
+// A hand-over carries a folder and a command line; anything longer is not one of ours.
+constexpr std::size_t kMaxMessage = 64 * 1024;
+// How long the first instance waits for a silent peer or for its own main loop.
+constexpr std::chrono::milliseconds kServeTimeout{5000};
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& o) noexcept : fd_(o.release()) {}
+  Fd& operator=(Fd&& o) noexcept {
+    if (this != &o) {
+      reset();
+      fd_ = o.release();
+    }
+    return *this;
+  }
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+std::optional<sockaddr_un> socket_address(const std::filesystem::path& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string& s = path.native();
+  if (s.size() >= sizeof(addr.sun_path)) return std::nullopt;
+  std::memcpy(addr.sun_path, s.c_str(), s.size() + 1);
+  return addr;
+}
+
+bool peer_is_this_user(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof(cred);
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+  return cred.uid == ::geteuid();
+}
+
+void set_timeouts(int fd, std::chrono::milliseconds timeout) {
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+  tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
+}
+
+bool send_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Reads until the peer stops writing; none when it sends too much or the read fails.
+std::optional<std::string> read_to_end(int fd) {
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return out;
+    out.append(buffer, static_cast<std::size_t>(n));
+    if (out.size() > kMaxMessage) return std::nullopt;
+  }
+}
+
+std::vector<std::string> own_arguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  while (start < all.size()) {
+    const std::size_t end = all.find('\0', start);
+    args.push_back(all.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if (!args.empty()) args.erase(args.begin());
+  return args;
+}
+
+std::string current_folder() {
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  return ec ? std::string() : cwd.string();
+}
+
+void warn(const std::string& text) { std::fprintf(stderr, "single instance: %s\n", text.c_str()); }
+
+}  // namespace
+
+std::optional<std::filesystem::path> instance_folder_for(std::string_view identifier, const char* runtime_dir,
+                                                         const char* cache_home, const char* home) {
+  auto usable = [](const char* dir) { return dir && *dir == '/'; };
+  if (usable(runtime_dir)) return std::filesystem::path(runtime_dir) / identifier;
+  if (usable(cache_home)) return std::filesystem::path(cache_home) / identifier / "instance";
+  if (usable(home)) return std::filesystem::path(home) / ".cache" / identifier / "instance";
+  return std::nullopt;
+}
+
+std::optional<std::string> prepare_private_folder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  // Parents (such as ~/.cache) get the usual permissions; only the last folder must be private.
+  if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), ec);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return "cannot create " + folder.string() + ": " + std::strerror(errno);
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0)
+    return "cannot inspect " + folder.string() + ": " + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return folder.string() + " is not a folder";
+  if (st.st_uid != ::geteuid()) return folder.string() + " belongs to another user";
+  if ((st.st_mode & 077) != 0) return folder.string() + " is open to other users";
+  return std::nullopt;
+}
+
+std::string handover_message(const std::string& cwd, const std::vector<std::string>& args) {
+  std::string out = cwd;
+  for (const auto& a : args) out += "|" + a;
+  return out;
+}
+
+Handover parse_handover(std::string_view message) {
+  Handover h;
+  std::size_t bar = message.find('|');
+  h.cwd = std::string(message.substr(0, bar));
+  while (bar != std::string_view::npos) {
+    const std::size_t start = bar + 1;
+    bar = message.find('|', start);
+    h.args.emplace_back(message.substr(start, bar == std::string_view::npos ? bar : bar - start));
+  }
+  return h;
+}
+
+// The first instance's side: the lock, the listening socket and the thread that serves it.
+struct SingleInstance::Listener {
+  Fd lock;
+  Fd socket;
+  Fd stop_read, stop_write;
+  std::filesystem::path socket_path;
+  std::thread thread;
+  std::atomic<bool> stopping{false};
+
+  ~Listener() {
+    stopping = true;
+    if (stop_write) {
+      const char byte = 0;
+      (void)!::write(stop_write.get(), &byte, 1);
+    }
+    if (thread.joinable()) thread.join();
+    if (socket) ::unlink(socket_path.c_str());
+  }
+
+  void serve(App& app, const SecondLaunchCallback& callback) {
+    for (;;) {
+      pollfd fds[2] = {{socket.get(), POLLIN, 0}, {stop_read.get(), POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[1].revents) return;
+      if (!(fds[0].revents & POLLIN)) continue;
+      Fd peer(::accept4(socket.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      if (!peer) continue;
+      handle(app, callback, peer.get());
+    }
+  }
+
+  void handle(App& app, const SecondLaunchCallback& callback, int peer) {
+    // Only a launch by the same user may bring our window forward.
+    if (!peer_is_this_user(peer)) return;
+    set_timeouts(peer, kServeTimeout);
+    const auto message = read_to_end(peer);
+    if (!message) return;
+
+    // Shared with the queued work, which may still run after this listener is gone.
+    struct Pending {
+      std::mutex mutex;
+      std::condition_variable cv;
+      bool done = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    auto handover = std::make_shared<Handover>(parse_handover(*message));
+    App* app_ptr = &app;
+    app.run_on_main([app_ptr, callback, handover, pending] {
+      try {
+        if (callback) callback(*app_ptr, handover->args, handover->cwd);
+      } catch (...) {
+      }
+      std::lock_guard l(pending->mutex);
+      pending->done = true;
+      pending->cv.notify_all();
+    });
+    const auto give_up = std::chrono::steady_clock::now() + kServeTimeout;
+    {
+      std::unique_lock l(pending->mutex);
+      while (!pending->done && !stopping.load() && std::chrono::steady_clock::now() < give_up)
+        pending->cv.wait_for(l, std::chrono::milliseconds(50));
+      if (!pending->done) return;  // the second launch stops waiting on its own
+    }
+    send_all(peer, kAnswer);
+  }
+};
+
+SingleInstance::SingleInstance(SingleInstanceOptions options) : options_(std::move(options)) {}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::is_primary() const { return listener_ != nullptr; }
+
+std::optional<std::string> SingleInstance::start(App& app) {
+  const auto folder = instance_folder_for(options_.identifier, std::getenv("XDG_RUNTIME_DIR"),
+                                          std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
+  if (!folder) {
+    warn("no private folder for the instance lock; running without it");
+    return std::nullopt;
+  }
+  if (auto problem = prepare_private_folder(*folder)) {
+    warn(*problem + "; running without the instance lock");
+    return std::nullopt;
+  }
+  const auto socket_path = *folder / kSocketName;
+  const auto address = socket_address(socket_path);
+  if (!address) {
+    warn("socket path too long; running without the instance lock");
+    return std::nullopt;
+  }
+
+  // Close-on-exec, so that a child process never inherits the lock and outlives us with it.
+  Fd lock(::open((*folder / kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!lock) {
+    warn(std::string("cannot open the lock file: ") + std::strerror(errno));
+    return std::nullopt;
+  }
+
+  int locked;
+  do locked = ::flock(lock.get(), LOCK_EX | LOCK_NB);
+  while (locked != 0 && errno == EINTR);
+
+  if (locked == 0) {
+    auto listener = std::make_shared<Listener>();
+    listener->lock = std::move(lock);
+    listener->socket_path = socket_path;
+    // Whatever socket is there belongs to an instance that has ended: we hold the lock now.
+    ::unlink(socket_path.c_str());
+    Fd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!sock || ::bind(sock.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0 ||
+        ::listen(sock.get(), 8) != 0) {
+      warn(std::string("cannot listen for later launches: ") + std::strerror(errno));
+      listener_ = std::move(listener);  // keep the lock: we are still the first instance
+      return std::nullopt;
+    }
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+      warn(std::string("cannot listen for later launches: ") + std::strerror(errno));
+      listener_ = std::move(listener);
+      return std::nullopt;
+    }
+    listener->stop_read = Fd(pipe_fds[0]);
+    listener->stop_write = Fd(pipe_fds[1]);
+    listener->socket = std::move(sock);
+    Listener* raw = listener.get();
+    App* app_ptr = &app;
+    auto callback = options_.on_second_launch;
+    listener->thread = std::thread([raw, app_ptr, callback] { raw->serve(*app_ptr, callback); });
+    listener_ = std::move(listener);
+    return std::nullopt;
+  }
+  if (errno != EWOULDBLOCK) {
+    warn(std::string("cannot take the instance lock: ") + std::strerror(errno));
+    return std::nullopt;
+  }
+
+  // Another instance holds the lock: hand over to it.
+  Fd sock;
+  const auto give_up = std::chrono::steady_clock::now() + options_.connect_timeout;
+  for (;;) {
+    sock = Fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!sock) break;
+    if (::connect(sock.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0) break;
+    sock.reset();
+    if (std::chrono::steady_clock::now() >= give_up) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  if (!sock || !peer_is_this_user(sock.get())) {
+    // No first instance to be found: this launch carries on as a normal one.
+    return std::nullopt;
+  }
+
+  set_timeouts(sock.get(), options_.answer_timeout);
+  const auto args = options_.args ? *options_.args : own_arguments();
+  if (send_all(sock.get(), handover_message(current_folder(), args))) {
+    ::shutdown(sock.get(), SHUT_WR);
+    // Waits for the answer, the first instance closing the connection, or the timeout; in
+    // every case this launch has done what it can and ends.
+    char answer[16];
+    ssize_t n;
+    do n = ::recv(sock.get(), answer, sizeof(answer), 0);
+    while (n < 0 && errno == EINTR);
+  }
+  sock.reset();
+  if (options_.exit_process) {
+    options_.exit_process(0);
+  } else {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  return std::nullopt;
+}
+
+}  // namespace wm::shell
