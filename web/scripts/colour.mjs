@@ -187,6 +187,46 @@ export function hexToLab(hex) {
   return [116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])];
 }
 
+const XYZ_TO_SRGB = invert(SRGB_TO_XYZ);
+const D50_TO_D65 = invert(D65_TO_D50);
+
+/**
+ * @param {Vec3} xyz XYZ relative to D65
+ * @returns {Vec3} sRGB channels, 0..1 inside the gamut
+ */
+function xyzD65ToSrgb(xyz) {
+  return /** @type {Vec3} */ (mul(XYZ_TO_SRGB, xyz).map(fromLinear));
+}
+
+/**
+ * The way back from display-p3, for checking restatements against their hex values.
+ * @param {Vec3} p3
+ * @returns {Vec3}
+ */
+export function p3ToSrgb(p3) {
+  const lin = /** @type {Vec3} */ (p3.map(toLinear));
+  return xyzD65ToSrgb(mul(P3_TO_XYZ, lin));
+}
+
+/**
+ * The way back from CIE Lab (D50).
+ * @param {Vec3} lab
+ * @returns {Vec3}
+ */
+export function labToSrgb([l, a, b]) {
+  const eps = 216 / 24389;
+  const kappa = 24389 / 27;
+  const fy = (l + 16) / 116;
+  const fx = fy + a / 500;
+  const fz = fy - b / 200;
+  /** @param {number} f */
+  const inv = (f) => (f ** 3 > eps ? f ** 3 : (116 * f - 16) / kappa);
+  const y = l > kappa * eps ? fy ** 3 : l / kappa;
+  /** @type {Vec3} */
+  const xyz = [inv(fx) * D50[0], y * D50[1], inv(fz) * D50[2]];
+  return xyzD65ToSrgb(mul(D50_TO_D65, xyz));
+}
+
 /**
  * Shortest decimal text of a number with at most `digits` decimals ("-0" becomes "0").
  * @param {number} n
