@@ -102,11 +102,17 @@ std::string compress(const File& f) {
 }
 
 void compress_all(std::vector<File>& files) {
+  // Largest first, so that the slowest streams do not start last.
+  std::vector<size_t> order(files.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return files[a].data.size() > files[b].data.size(); });
   std::atomic<size_t> next{0};
   std::exception_ptr failure;
   std::mutex failure_lock;
   auto work = [&] {
-    for (size_t i; (i = next++) < files.size();) {
+    for (size_t k; (k = next++) < order.size();) {
+      const size_t i = order[k];
       try {
         files[i].stream = compress(files[i]);
       } catch (...) {
