@@ -115,3 +115,5 @@ export function formatRelativeTime(
   }
   return format.format(value, unit);
 }
+
+export { BUILD_PASTE_HOST, MAKER_SITE_HOST } from './hosts';
