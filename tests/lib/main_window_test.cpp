@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <set>
 
 #include <cstdlib>
 
 #include "lib/main_window_fake.h"
 #include "lib/overlay_services.h"
+#include "lib/window_commands.h"
 
 namespace {
 
@@ -213,5 +215,61 @@ INSTANTIATE_TEST_SUITE_P(
                       EventCase{"main_moved", "main", WindowEventKind::Moved, std::nullopt},
                       EventCase{"main_destroyed", "main", WindowEventKind::Destroyed, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST(WindowShowMain, ShowsWithoutRestoringOrFocusing) {
+  wm::CommandTable table;
+  wm::register_window_commands(table);
+  const auto* entry = table.find("window_show_main");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->runs, wm::Runs::MainThread);
+
+  struct Case {
+    const char* name;
+    bool has_main;
+    std::set<std::string> failing;
+    Calls calls;
+  };
+  for (const auto& c : {Case{"visible_or_minimized", true, {}, {"show"}},
+                        Case{"show_fails", true, {"show"}, {"show"}}, Case{"no_main", false, {}, {}}}) {
+    FakeApp app;
+    if (c.has_main) app.create_window(wm::main_window_options());
+    app.create_window(WindowOptions{.label = "widget-foo"});
+    if (c.has_main) app.window("main")->failing = c.failing;
+    const std::string label = "main";
+    wm::Args args("window_show_main", json::object(), false);
+    wm::CommandContext ctx{app, label, args};
+    const auto answer = entry->handler(ctx);
+    EXPECT_TRUE(answer.ok) << c.name;
+    EXPECT_TRUE(answer.value.is_null()) << c.name;
+    if (c.has_main) EXPECT_EQ(app.window("main")->calls, c.calls) << c.name;
+    EXPECT_TRUE(app.window("widget-foo")->calls.empty()) << c.name;
+  }
+}
+
+TEST(SecondLaunch, ShowsRestoresAndFocusesEachBestEffort) {
+  struct Case {
+    const char* name;
+    std::set<std::string> failing;
+  };
+  for (const auto& c :
+       {Case{"all_work", {}}, Case{"show_fails", {"show"}}, Case{"restore_fails", {"unminimize"}},
+        Case{"all_fail", {"show", "unminimize", "set_focus"}}}) {
+    FakeApp app;
+    app.create_window(wm::main_window_options());
+    app.window("main")->failing = c.failing;
+    wm::on_second_launch(app, {"--ignored", "args"}, "/some/folder");
+    EXPECT_EQ(app.window("main")->calls, (Calls{"show", "unminimize", "set_focus"})) << c.name;
+  }
+}
+
+TEST(SecondLaunch, BeforeTheMainWindowExistsDoesNothing) {
+  FakeApp app;
+  wm::on_second_launch(app, {}, "/");
+  EXPECT_EQ(app.creations, 0);
+}
 
 }  // namespace

@@ -4,10 +4,15 @@
 
 #include <ostream>
 
+#include <atomic>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include "lib/main_window_fake.h"
+#include "lib/window_commands.h"
 
 namespace {
 
@@ -230,6 +235,89 @@ TEST_F(CreateWidgetWindow, CreationErrorIsTheAnswer) {
   const auto answer = create({"widget-foo", "foo", {}, {}});
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.error, "label already in use");
+}
+
+}  // namespace
+
+namespace {
+
+// Main-thread work waits in a queue until the test thread, standing in for the main loop, runs it.
+class QueuedMainApp : public FakeApp {
+ public:
+  void run_on_main(std::function<void()> work) override {
+    std::lock_guard l(mutex);
+    queue.push_back(std::move(work));
+  }
+  void pump_until(const std::atomic<bool>& done) {
+    while (!done) {
+      std::function<void()> work;
+      {
+        std::lock_guard l(mutex);
+        if (!queue.empty()) {
+          work = std::move(queue.front());
+          queue.pop_front();
+        }
+      }
+      if (work) work();
+      std::this_thread::yield();
+    }
+  }
+  std::mutex mutex;
+  std::deque<std::function<void()>> queue;
+};
+
+Answer run_command(App& app, const char* name, const json& args) {
+  wm::CommandTable table;
+  wm::register_window_commands(table);
+  const auto* entry = table.find(name);
+  if (!entry) return Answer::failure("missing");
+  const std::string label = "main";
+  wm::Args decoded(name, args, false);
+  wm::CommandContext ctx{app, label, decoded};
+  try {
+    return entry->handler(ctx);
+  } catch (const wm::ArgError& e) {
+    return Answer::failure(e.what());
+  }
+}
+
+TEST(CreateWidgetWindowCommand, RunsAsATaskAndBuildsOnTheMainThread) {
+  wm::CommandTable table;
+  wm::register_window_commands(table);
+  ASSERT_NE(table.find("create_widget_window"), nullptr);
+  EXPECT_EQ(table.find("create_widget_window")->runs, wm::Runs::Task);
+
+  QueuedMainApp app;
+  auto overlay = std::make_shared<wm::OverlayState>();
+  overlay->set_click_through(true);
+  app.states().manage(overlay);
+  std::atomic<bool> done{false};
+  Answer answer;
+  std::thread worker([&] {
+    answer = run_command(
+        app, "create_widget_window",
+        {{"label", "widget-campaign-hud"}, {"widget", "campaign-hud"}, {"x", 12.9}, {"y", nullptr}});
+    done = true;
+  });
+  app.pump_until(done);
+  worker.join();
+  ASSERT_TRUE(answer.ok) << answer.error;
+  EXPECT_TRUE(answer.value.is_null());
+  auto w = app.window("widget-campaign-hud");
+  EXPECT_EQ(w->options().width, 380);
+  // y is null: no saved position, and without a game window the heads-up stays centred.
+  EXPECT_EQ(w->changes(), (Calls{"set_ignore_cursor_events true"}));
+}
+
+TEST(CreateWidgetWindowCommand, BadArgumentsFailWithTheDecoderText) {
+  FakeApp app;
+  for (const json& args : {json{{"widget", "foo"}}, json{{"label", "widget-foo"}, {"widget", 3}},
+                           json{{"label", "widget-foo"}, {"widget", "foo"}, {"x", "10"}}}) {
+    const auto answer = run_command(app, "create_widget_window", args);
+    EXPECT_FALSE(answer.ok) << args.dump();
+    EXPECT_NE(answer.error.find("for command `create_widget_window`"), std::string::npos) << answer.error;
+  }
+  EXPECT_EQ(app.creations, 0);
 }
 
 }  // namespace
