@@ -139,7 +139,9 @@ export function parseHex(hex) {
   if (!m) throw new Error(`not a hex colour: ${hex}`);
   let h = m[1];
   if (h.length <= 4) h = [...h].map((c) => c + c).join('');
-  return [0, 2, 4].map((i) => parseInt(h.slice(i, i + 2), 16) / 255);
+  /** @param {number} i */
+  const channel = (i) => parseInt(h.slice(i, i + 2), 16) / 255;
+  return [channel(0), channel(2), channel(4)];
 }
 
 /** @param {number} c */

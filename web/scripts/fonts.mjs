@@ -1,3 +1,4 @@
+/// <reference path="./font-tools.d.ts" />
 // Puts the interface's own font files under static/fonts/ from the installed font packages:
 // the variable faces as they come, Archivo cut down to its ten digits, and the licence notice.
 // Runs as a Vite plug-in before every build and dev server, or by hand:
