@@ -6,7 +6,10 @@
 
 #include "lib/main_window.h"
 #include "lib/overlay_state.h"
+#include "lib/startup.h"
 #include "lib/widget_window.h"
+#include "shell/app_config.h"
+#include "shell/single_instance.h"
 
 namespace wm {
 namespace {
@@ -51,6 +54,15 @@ void on_second_launch(shell::App& app, const std::vector<std::string>& args, con
   (void)window->show();
   (void)window->unminimize();
   (void)window->set_focus();
+}
+
+std::unique_ptr<shell::Plugin> make_single_instance_plugin() {
+  shell::SingleInstanceOptions options;
+  options.identifier = shell::make_app_config().identifier;
+  options.on_second_launch = on_second_launch;
+  const auto& line = command_line();
+  if (!line.empty()) options.args = std::vector<std::string>(line.begin() + 1, line.end());
+  return std::make_unique<shell::SingleInstance>(std::move(options));
 }
 
 void register_window_commands(CommandTable& table) {
