@@ -3,7 +3,9 @@
 // the GTK back end (gtk/) implements these interfaces, and tests use a mock runtime.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -77,6 +79,22 @@ class Window {
   virtual Result<bool> is_maximized() = 0;
   virtual Result<Monitor> current_monitor() = 0;
   virtual Result<double> scale_factor() = 0;
+
+  // Further operations of the window area; a back end without one answers this error.
+  static std::string unsupported(const char* op) {
+    return std::string("window operation ") + op + " is not supported";
+  }
+  virtual Status toggle_maximize() { return error_status(unsupported("toggle_maximize")); }
+  virtual Status start_dragging() { return error_status(unsupported("start_dragging")); }
+  virtual Status set_zoom(double factor) { return (void)factor, error_status(unsupported("set_zoom")); }
+  virtual Result<Position> inner_position() {
+    return Result<Position>::failure(unsupported("inner_position"));
+  }
+  virtual Result<bool> is_focused() { return Result<bool>::failure(unsupported("is_focused")); }
+  virtual Result<bool> is_always_on_top() { return Result<bool>::failure(unsupported("is_always_on_top")); }
+  virtual Result<bool> is_decorated() { return Result<bool>::failure(unsupported("is_decorated")); }
+  virtual Result<bool> is_resizable() { return Result<bool>::failure(unsupported("is_resizable")); }
+  virtual Result<std::string> title() { return Result<std::string>::failure(unsupported("title")); }
 };
 
 // What a new window is made with. Sizes are logical pixels unless said otherwise.
@@ -116,6 +134,7 @@ class ManagedStates {
     (void)it;
     if (!inserted)
       throw std::logic_error(std::string("state for type '") + typeid(T).name() + "' is already managed");
+    order_.emplace_back(typeid(T));
   }
   template <class T>
   std::shared_ptr<T> get() const {
@@ -123,11 +142,19 @@ class ManagedStates {
     auto it = values_.find(std::type_index(typeid(T)));
     return it == values_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
   }
+  // The registered types, first registered first.
+  std::vector<std::type_index> registration_order() const {
+    std::lock_guard lock(mutex_);
+    return order_;
+  }
 
  private:
   mutable std::mutex mutex_;
   std::map<std::type_index, std::shared_ptr<void>> values_;
+  std::vector<std::type_index> order_;
 };
+
+struct Context;  // the application context (configuration, icon, assets, permissions): context.h
 
 // The application handle given to handlers and commands.
 class App {
@@ -158,6 +185,18 @@ class App {
 
   // Ends the event loop; the process exits with the code.
   virtual void exit(int code) = 0;
+
+  // Ends the event loop and starts the program again with the same arguments.
+  virtual void restart() { exit(0); }
+  // The context the shell was started with (none before run()).
+  virtual std::shared_ptr<const Context> context() const { return nullptr; }
+  // A script that runs at the start of every page of every window created afterwards.
+  virtual void add_page_script(std::string source) { (void)source; }
+  // One message of a page-side channel ({"__channel__": id} in a call's arguments), to the
+  // window with the label. Any thread.
+  virtual void send_channel(const std::string& label, uint64_t channel_id, const json& message) {
+    (void)label, (void)channel_id, (void)message;
+  }
 };
 
 // A shell plug-in. start() runs in registration order before the event loop; an error text
@@ -179,7 +218,10 @@ using WindowEventHandler = std::function<void(App&, Window&, const WindowEvent&)
 // Returns false when it does not know the command; then the shell answers "Command {} not found".
 using CommandHandler = std::function<bool(App&, Call)>;
 
-struct Context;  // the application context (configuration, icon, assets, permissions): context.h
+// Where a worker or blocking pool sends an exception that escaped one of its tasks (the task is
+// dropped and the pool keeps running). Start-up points it at the crash log; null drops the error.
+using TaskFaultReporter = void (*)(std::exception_ptr);
+inline std::atomic<TaskFaultReporter> task_fault_reporter{nullptr};
 
 // What start-up assembles. A back end (GTK, or the mock runtime in tests) implements run().
 class Builder {

@@ -1,0 +1,124 @@
+// The dialog plug-in: native file and folder choosers.
+//
+// plugin:dialog|open {title?, directory?, multiple?, defaultPath?, filters?: [{name, extensions}]}
+//   -> a path, a list of paths when `multiple`, or null when cancelled.
+// plugin:dialog|save {title?, defaultPath?, filters?} -> a path or null.
+#include "shell/gtk/shell.h"
+#include "shell/plugin_ipc.h"
+
+namespace wm::shell::gtk {
+
+namespace {
+
+struct Pending {
+  GtkFileChooserNative* dialog;
+  Reply reply;
+  bool multiple;
+};
+
+bool flag(const json& args, const char* key) {
+  auto it = args.find(key);
+  return it != args.end() && it->is_boolean() && it->get<bool>();
+}
+
+std::optional<std::string> text(const json& args, const char* key) {
+  auto it = args.find(key);
+  if (it == args.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+void add_filters(GtkFileChooser* chooser, const json& args) {
+  auto filters = args.find("filters");
+  if (filters == args.end() || !filters->is_array()) return;
+  for (const auto& f : *filters) {
+    if (!f.is_object()) continue;
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, f.value("name", std::string()).c_str());
+    if (auto exts = f.find("extensions"); exts != f.end() && exts->is_array())
+      for (const auto& e : *exts)
+        if (e.is_string()) {
+          const std::string ext = e.get<std::string>();
+          gtk_file_filter_add_pattern(filter, ext == "*" ? "*" : ("*." + ext).c_str());
+        }
+    gtk_file_chooser_add_filter(chooser, filter);  // takes the filter
+  }
+}
+
+void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+  auto* p = static_cast<Pending*>(data);
+  json answer = nullptr;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+    json list = json::array();
+    for (GSList* f = files; f; f = f->next) {
+      list.push_back(static_cast<const char*>(f->data));
+      g_free(f->data);
+    }
+    g_slist_free(files);
+    if (p->multiple)
+      answer = std::move(list);
+    else if (!list.empty())
+      answer = list.front();
+  }
+  p->reply(Answer::success(std::move(answer)));
+  g_object_unref(p->dialog);
+  delete p;
+}
+
+class DialogPlugin : public Plugin {
+ public:
+  std::string name() const override { return "dialog"; }
+  std::optional<std::string> start(App&) override { return std::nullopt; }
+  bool handle(App& app, Call& call) override {
+    const OpName parts = split_op(call.name);
+    const std::string& op = parts.op;
+    if (op == "message") {
+      call.reply(Answer::failure(unavailable_text(call.name)));
+      return true;
+    }
+    if (op != "open" && op != "save") return false;
+    const json& args = call.args.is_object() ? call.args : json::object();
+    const bool save = op == "save";
+    const bool directory = !save && flag(args, "directory");
+    const GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                        : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                    : GTK_FILE_CHOOSER_ACTION_OPEN;
+    auto caller = std::static_pointer_cast<ShellWindow>(app.get_window(call.window_label));
+    GtkWindow* parent = caller && caller->alive() ? caller->gtk_window() : nullptr;
+    const std::string title = text(args, "title").value_or(save ? "Salva" : "Apri");
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(title.c_str(), parent, action, nullptr, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    const bool multiple = !save && flag(args, "multiple");
+    gtk_file_chooser_set_select_multiple(chooser, multiple);
+    if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    if (auto path = text(args, "defaultPath")) {
+      if (g_file_test(path->c_str(), G_FILE_TEST_IS_DIR)) {
+        gtk_file_chooser_set_current_folder(chooser, path->c_str());
+      } else if (save) {
+        gchar* base = g_path_get_basename(path->c_str());
+        gchar* dir = g_path_get_dirname(path->c_str());
+        if (g_file_test(dir, G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, dir);
+        gtk_file_chooser_set_current_name(chooser, base);
+        g_free(base);
+        g_free(dir);
+      } else {
+        gtk_file_chooser_set_filename(chooser, path->c_str());
+      }
+    }
+    if (!directory) add_filters(chooser, args);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    auto* pending = new Pending{dialog, call.reply, multiple};
+    g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+    return true;
+  }
+};
+
+}  // namespace
+
+}  // namespace wm::shell::gtk
+
+namespace wm::shell {
+std::unique_ptr<Plugin> make_dialog_plugin() { return std::make_unique<gtk::DialogPlugin>(); }
+}  // namespace wm::shell
