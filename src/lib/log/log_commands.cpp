@@ -1,0 +1,42 @@
+#include "lib/log/log_commands.h"
+
+#include "lib/log/log_location.h"
+#include "lib/log/log_scan.h"
+#include "lib/log/log_tail.h"
+
+namespace wm {
+namespace {
+
+// The command channel's JSON keeps no key order; the records are built in their order anyway.
+json plain(const nlohmann::ordered_json& j) { return json::parse(j.dump()); }
+
+Answer read_log_tail_command(CommandContext& ctx) {
+  const std::string path = ctx.args.text("path");
+  const uint64_t from = ctx.args.u64("fromByte");
+  auto r = log::read_log_tail(path, from);
+  if (auto* err = std::get_if<std::string>(&r)) return Answer::failure(*err);
+  return Answer::success(plain(log::to_json(std::get<log::LogTailResult>(r))));
+}
+
+Answer log_characters_command(CommandContext& ctx) {
+  const std::string path = ctx.args.text("path");
+  auto r = log::scan_log_characters(path);
+  if (auto* err = std::get_if<std::string>(&r)) return Answer::failure(*err);
+  return Answer::success(plain(log::to_json(std::get<std::vector<log::LogCharacter>>(r))));
+}
+
+Answer detect_log_file_command(CommandContext& ctx) {
+  const std::string game = ctx.args.text("game");
+  if (auto hit = log::detect_log_file(log::system_log_location(), game)) return Answer::success(*hit);
+  return Answer::success(nullptr);
+}
+
+}  // namespace
+
+void register_log_commands(CommandTable& table) {
+  table.add("read_log_tail", Runs::Task, read_log_tail_command);
+  table.add("log_characters", Runs::TaskAndPool, log_characters_command);
+  table.add("detect_log_file", Runs::TaskAndPool, detect_log_file_command);
+}
+
+}  // namespace wm

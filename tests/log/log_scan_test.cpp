@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lib/log/log_scan.h"
+#include "log_test_support.h"
+
+namespace wm::log {
+namespace {
+
+using testing::fixture_path;
+using testing::TempDir;
+using Texts = std::vector<std::string>;
+
+// One log line at a given time of 2025/03/01.
+std::string at(const std::string& hms, const std::string& body) {
+  return "2025/03/01 " + hms + " 4711 9f8e7d6c [INFO Client 2040] " + body + "\n";
+}
+std::string login(const std::string& hms) { return at(hms, "Async connecting to eu1.login.example:6112"); }
+std::string area(const std::string& hms, const std::string& id, int level = 1) {
+  return at(hms, "Generating level " + std::to_string(level) + " area \"" + id + "\" with seed 99");
+}
+std::string level_up(const std::string& hms, const std::string& name, int level,
+                     const std::string& klass = "Monk") {
+  return at(hms, ": " + name + " (" + klass + ") is now level " + std::to_string(level));
+}
+std::string message(const std::string& hms, const std::string& text) { return at(hms, ": " + text); }
+std::string passive(const std::string& hms, const std::string& id, bool allocated = true) {
+  return at(hms, std::string("Successfully ") + (allocated ? "allocated" : "unallocated") +
+                     " passive skill id: " + id + ", name: Some Node");
+}
+std::string trimmed(const std::string& line) { return line.substr(0, line.size() - 1); }
+
+std::vector<LogCharacter> scan_text(const std::string& text) {
+  TempDir dir;
+  const auto a = scan_log_characters(dir.write("Client.txt", text));
+  if (auto* err = std::get_if<std::string>(&a)) {
+    ADD_FAILURE() << *err;
+    return {};
+  }
+  return std::get<std::vector<LogCharacter>>(a);
+}
+
+std::vector<LogCharacter> scan_fixture(const std::string& name) {
+  const auto a = scan_log_characters(fixture_path(name));
+  if (auto* err = std::get_if<std::string>(&a)) {
+    ADD_FAILURE() << *err;
+    return {};
+  }
+  return std::get<std::vector<LogCharacter>>(a);
+}
+
+const LogCharacter* named(const std::vector<LogCharacter>& list, const std::string& name) {
+  for (const auto& c : list)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+Texts names(const std::vector<LogCharacter>& list) {
+  Texts out;
+  for (const auto& c : list) out.push_back(c.name);
+  return out;
+}
+
+TEST(ScanLog, LoginHandsPendingPassivesToTheLatestNonPartyCharacter) {
+  const auto list = scan_fixture("login_flushes_passives.txt");
+  // Cid was seen last, but as a party member; Bram is the latest of the player's own.
+  EXPECT_EQ(names(list), (Texts{"Bram", "Aria", "Cid"}));
+  EXPECT_EQ(named(list, "Bram")->passives, Texts{"node_a"});
+  EXPECT_TRUE(named(list, "Aria")->passives.empty());
+  EXPECT_TRUE(named(list, "Cid")->party);
+  EXPECT_EQ(named(list, "Cid")->lastSeen, "2025/01/05 18:20:00");
+  for (const auto& c : list) EXPECT_FALSE(c.named) << c.name;
+}
+
+TEST(ScanLog, LowerLevelUnderAKnownNameStartsANewCharacter) {
+  const auto list = scan_fixture("level_reset.txt");
+  ASSERT_EQ(list.size(), 1u);
+  const auto& c = list[0];
+  EXPECT_EQ(c.klass, "Sorceress");
+  EXPECT_EQ(c.level, 4u);
+  EXPECT_FALSE(c.own);
+  EXPECT_TRUE(c.named);
+  EXPECT_EQ(c.lastSeen, "2025/02/01 12:00:05");
+  EXPECT_EQ(c.areas, Texts{"G1_2"});
+  EXPECT_EQ(c.zones, Texts{"G1_2"});
+  EXPECT_EQ(
+      c.rewards,
+      (Texts{"2025/02/01 12:00:05 7205 ab [DEBUG Client 7] Generating level 2 area \"G1_2\" with seed 3",
+             "2025/02/01 12:00:30 7230 ab [INFO Client 7] : You have received a Flask."}));
+  EXPECT_EQ(c.passives, Texts{"new_node"});
+}
+
+struct OwnCase {
+  const char* what;
+  std::string log;
+  bool own;
+};
+
+class OwnCharacter : public ::testing::TestWithParam<OwnCase> {};
+
+TEST_P(OwnCharacter, OnlyAFreshStartAfterLoginMakesTheCharacterOwn) {
+  const auto list = scan_text(GetParam().log);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].own, GetParam().own);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OwnCharacter,
+    ::testing::Values(
+        OwnCase{"login_G1_1_level2",
+                login("10:00:00") + area("10:00:01", "G1_1") + level_up("10:01:00", "Aria", 2), true},
+        OwnCase{"first_area_G1_2",
+                login("10:00:00") + area("10:00:01", "G1_2") + level_up("10:01:00", "Aria", 2), false},
+        OwnCase{"no_login", area("10:00:01", "G1_1") + level_up("10:01:00", "Aria", 2), false},
+        OwnCase{"level_3_first",
+                login("10:00:00") + area("10:00:01", "G1_1") + level_up("10:01:00", "Aria", 3), false},
+        OwnCase{"another_area_in_between",
+                login("10:00:00") + area("10:00:01", "G1_1") + area("10:00:30", "G1_town") +
+                    level_up("10:01:00", "Aria", 2),
+                false},
+        OwnCase{"G1_1_again_keeps_the_candidate",
+                login("10:00:00") + area("10:00:01", "G1_1") + area("10:00:30", "G1_1") +
+                    level_up("10:01:00", "Aria", 2),
+                true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+std::string own_aria() {
+  return login("10:00:00") + area("10:00:01", "G1_1") + level_up("10:01:00", "Aria", 2);
+}
+
+TEST(ScanLog, OthersSeenBesideTheOwnCharacterArePartyMembers) {
+  const auto list = scan_text(own_aria() + level_up("10:02:00", "Bram", 12, "Ranger") +
+                              area("10:03:00", "G1_2", 3) + message("10:04:00", "Bram has been slain."));
+  EXPECT_EQ(names(list), (Texts{"Aria", "Bram"}));
+  const auto* bram = named(list, "Bram");
+  EXPECT_TRUE(bram->party);
+  EXPECT_FALSE(bram->named);
+  EXPECT_TRUE(bram->areas.empty());
+  EXPECT_EQ(bram->lastSeen, "2025/03/01 10:04:00");
+  const auto* aria = named(list, "Aria");
+  EXPECT_TRUE(aria->named);
+  EXPECT_EQ(aria->areas, (Texts{"G1_1", "G1_2"}));
+}
+
+TEST(ScanLog, RewardsOfPartyMembersStayWithThem) {
+  const auto list = scan_text(own_aria() + level_up("10:02:00", "Bram", 12) +
+                              message("10:03:00", "Bram has received 2 Passive Skill Points."));
+  EXPECT_TRUE(named(list, "Aria")->rewards.empty());
+  EXPECT_TRUE(named(list, "Bram")->rewards.empty());
+}
+
+TEST(ScanLog, NamedRewardForAnUnknownNameGoesToTheCurrentCharacter) {
+  const std::string area_line = area("10:05:00", "G1_3", 4);
+  const std::string reward = message("10:05:30", "Zed has received a Book of Skill.");
+  const auto list = scan_text(own_aria() + area_line + reward);
+  EXPECT_EQ(named(list, "Aria")->rewards, (Texts{trimmed(area_line), trimmed(reward)}));
+}
+
+TEST(ScanLog, RewardsAreGroupedUnderTheirArea) {
+  const std::string early = message("10:00:00", "You have received a Flask.");
+  const std::string a1 = area("10:00:10", "G1_2", 2);
+  const std::string r1 = message("10:00:20", "You have received 2 Passive Skill Points.");
+  const std::string r2 = message("10:00:30", "You gained 10% increased Spirit.");
+  const std::string a2 = area("10:01:00", "G1_3", 3);
+  const std::string a3 = area("10:02:00", "G1_4", 4);
+  const std::string r3 = message("10:02:30", "Hai ricevuto una gemma.");
+  const auto list = scan_text(early + level_up("10:00:05", "Aria", 5) + a1 + r1 + r2 + a2 + a3 + r3);
+  EXPECT_EQ(list.at(0).rewards,
+            (Texts{trimmed(early), trimmed(a1), trimmed(r1), trimmed(r2), trimmed(a3), trimmed(r3)}));
+}
+
+TEST(ScanLog, DeathPlacesTheCharacter) {
+  // Bram is current; Aria's death makes her current again, so the next area is hers.
+  const auto list =
+      scan_text(level_up("10:00:00", "Aria", 5) + login("10:10:00") + level_up("10:11:00", "Bram", 7) +
+                message("10:12:00", "Aria ha perso la vita.") + area("10:13:00", "G1_5", 5));
+  EXPECT_EQ(named(list, "Aria")->areas, Texts{"G1_5"});
+  EXPECT_TRUE(named(list, "Aria")->named);
+  EXPECT_TRUE(named(list, "Bram")->areas.empty());
+  EXPECT_EQ(names(list), (Texts{"Aria", "Bram"}));
+}
+
+TEST(ScanLog, WithoutLevelUpsThereAreNoCharacters) {
+  const auto list = scan_text(login("10:00:00") + area("10:00:01", "G1_1") +
+                              message("10:00:02", "You have received a Flask.") +
+                              message("10:00:03", "Zed has been slain.") + passive("10:00:04", "n1"));
+  EXPECT_TRUE(list.empty());
+}
+
+TEST(ScanLog, ChatThatLooksLikeSystemMessagesChangesNothing) {
+  const auto list =
+      scan_text(level_up("10:00:00", "Aria", 5) + at("10:00:01", "#Bram: Bram (Monk) is now level 9") +
+                at("10:00:02", "@From Bram: Aria has been slain.") +
+                at("10:00:03", "%Bram: You have received everything"));
+  EXPECT_EQ(names(list), Texts{"Aria"});
+  EXPECT_TRUE(list[0].rewards.empty());
+}
+
+TEST(ScanLog, LoginPassiveAndAreaFormsMatchAnywhereInTheLine) {
+  const auto list =
+      scan_text(level_up("10:00:00", "Aria", 5) +
+                at("10:00:01", "#Bram: Successfully allocated passive skill id: chat_node, x") +
+                at("10:00:02", "%Bram: Generating level 3 area \"G1_3\" seed") +
+                at("10:00:03", "#Bram: Async connecting to my login trick") + area("10:00:04", "G1_4"));
+  // The fake login in chat ends the session, so the last area is left unattributed until the
+  // end, where it goes to Aria as her level allows.
+  EXPECT_EQ(list.at(0).passives, Texts{"chat_node"});
+  EXPECT_EQ(list.at(0).areas, (Texts{"G1_3", "G1_4"}));
+  EXPECT_FALSE(list.at(0).named);
+}
+
+TEST(ScanLog, PassivesAreReplayed) {
+  const auto list =
+      scan_text(level_up("10:00:00", "Aria", 5) + passive("10:00:01", "a") + passive("10:00:02", "b") +
+                passive("10:00:03", "a", false) + passive("10:00:04", "c") + passive("10:00:05", "a") +
+                passive("10:00:06", "c", false) + passive("10:00:07", "zzz", false));
+  EXPECT_EQ(list.at(0).passives, (Texts{"b", "a"}));
+}
+
+TEST(ScanLog, CapsAreSlidingWindowsOrFirstComeForZones) {
+  std::string log = level_up("09:00:00", "Aria", 5);
+  for (int i = 0; i < 601; ++i) log += area("10:00:00", "Z" + std::to_string(i));
+  for (int i = 0; i < 601; ++i)
+    log += message("11:00:00", "You have received item " + std::to_string(i) + ".");
+  const auto list = scan_text(log);
+  const auto& c = list.at(0);
+  ASSERT_EQ(c.areas.size(), 40u);
+  EXPECT_EQ(c.areas.front(), "Z561");
+  EXPECT_EQ(c.areas.back(), "Z600");
+  ASSERT_EQ(c.zones.size(), 600u);
+  EXPECT_EQ(c.zones.front(), "Z0");
+  EXPECT_EQ(c.zones.back(), "Z599");
+  ASSERT_EQ(c.rewards.size(), 600u);
+  // 601 rewards and the area line before them: the two oldest slide out.
+  EXPECT_EQ(c.rewards.front(), trimmed(message("11:00:00", "You have received item 1.")));
+  EXPECT_EQ(c.rewards.back(), trimmed(message("11:00:00", "You have received item 600.")));
+}
+
+TEST(ScanLog, RepeatedAreasStayInAreasButOnceInZones) {
+  std::string log = level_up("09:00:00", "Aria", 5);
+  for (const char* id : {"G1_1", "G1_town", "G1_1", "G1_2", "G1_town"}) log += area("10:00:00", id);
+  const auto list = scan_text(log);
+  EXPECT_EQ(list.at(0).areas, (Texts{"G1_1", "G1_town", "G1_1", "G1_2", "G1_town"}));
+  EXPECT_EQ(list.at(0).zones, (Texts{"G1_1", "G1_town", "G1_2"}));
+}
+
+struct EndCase {
+  const char* what;
+  int area_level;
+  const char* area_id;
+  bool whole_trail;  // else only the passives
+};
+
+class EndOfFile : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(EndOfFile, UnattributedActivityGoesToTheLatestCharacterWithinFifteenLevels) {
+  const auto& c = GetParam();
+  const auto list = scan_text(
+      level_up("10:00:00", "Aria", 10) + login("10:10:00") + area("10:10:05", c.area_id, c.area_level) +
+      message("10:10:10", "You have received a Flask.") + passive("10:10:20", "late_node"));
+  const auto& aria = list.at(0);
+  EXPECT_FALSE(aria.named);
+  EXPECT_EQ(aria.passives, Texts{"late_node"});
+  EXPECT_EQ(aria.areas.size(), c.whole_trail ? 1u : 0u);
+  EXPECT_EQ(aria.rewards.size(), c.whole_trail ? 2u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndOfFile,
+                         ::testing::Values(EndCase{"level_plus_15", 25, "G2_1", true},
+                                           EndCase{"level_plus_16", 26, "G2_1", false},
+                                           EndCase{"town_levels_do_not_count", 60, "G2_town", true},
+                                           EndCase{"hideout_levels_do_not_count", 60, "HideoutCanal", true}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST(ScanLog, EndOfFileChoosesTheLatestNonPartyCharacter) {
+  const auto list = scan_text(level_up("10:00:00", "Aria", 10) + level_up("10:05:00", "Bram", 10) +
+                              login("10:10:00") + area("10:10:05", "G1_2", 3));
+  EXPECT_EQ(named(list, "Bram")->areas, Texts{"G1_2"});
+  EXPECT_TRUE(named(list, "Aria")->areas.empty());
+}
+
+TEST(ScanLog, SortPutsPartyLastAndEmptyTimesLastWithTiesInLogOrder) {
+  // Line whose 19th byte is inside a character: it has no timestamp.
+  const std::string no_time = std::string(18, 'x') + "\xC3\xA9] : Eve (Monk) is now level 3\n";
+  const auto list = scan_text(no_time + own_aria() + level_up("10:02:00", "Pat", 12) + login("10:30:00") +
+                              level_up("10:40:00", "Dan", 4) + level_up("10:40:00", "Cal", 4) +
+                              level_up("10:40:00", "Ben", 4));
+  EXPECT_EQ(names(list), (Texts{"Dan", "Cal", "Ben", "Aria", "Eve", "Pat"}));
+  EXPECT_EQ(named(list, "Eve")->lastSeen, "");
+  EXPECT_TRUE(named(list, "Pat")->party);
+  int count = 0;
+  for (const auto& c : list) count += c.named;
+  EXPECT_EQ(count, 1);
+  EXPECT_TRUE(named(list, "Ben")->named);
+}
+
+TEST(ScanLog, EnglishAndItalianLevelUpsAreTheSameCharacter) {
+  const auto list = scan_text(at("10:00:00", ": Aria (Monk) is now level 5") +
+                              at("10:10:00", ": Aria (Monaco) è ora al livello 6"));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].klass, "Monaco");
+  EXPECT_EQ(list[0].level, 6u);
+}
+
+TEST(ScanLog, LineEndsEncodingAndLongLines) {
+  // CR LF endings, a broken byte in a name, a line longer than the read buffer, and a last
+  // line without its line feed.
+  std::string log = "2025/03/01 10:00:00 1 a [INFO Client 1] : Ar\xFFia (Monk) is now level 5\r\n";
+  log += "2025/03/01 10:00:01 1 a [INFO Client 1] " + std::string(3 * kScanBuffer, 'q') + "\n";
+  log += "2025/03/01 10:00:02 1 a [INFO Client 1] : Bram (Monk) is now level 6";
+  const auto list = scan_text(log);
+  EXPECT_EQ(names(list), (Texts{"Bram", "Ar\xEF\xBF\xBDia"}));
+}
+
+TEST(ScanLog, FilteredFileScanEqualsFeedingEveryLine) {
+  // Markers land at every position relative to the reader's 16-byte steps.
+  std::mt19937 rng(20250301);
+  const std::vector<std::string> bodies = {": Aria (Monk) is now level 7",
+                                           ": Bram (Ranger) is now level 9",
+                                           ": Bram has been slain.",
+                                           ": You have received a Flask.",
+                                           ": Aria has received 2 Passive Skill Points.",
+                                           "Generating level 12 area \"G2_4\" with seed 5",
+                                           "Generating level 2 area \"G1_1\" with seed 5",
+                                           "Successfully allocated passive skill id: n1, name: x",
+                                           "Successfully unallocated passive skill id: n1, y",
+                                           "Async connecting to eu1.login.example:6112",
+                                           "[SHADER] Delay: ON",
+                                           "[SCENE] Set Source [Riverbank]",
+                                           "Got Instance Details from login server",
+                                           "#Aria: Aria (Monk) is now level 99",
+                                           "] : Cid (Monk) is now level 3"};
+  std::string log;
+  for (int i = 0; i < 4000; ++i) {
+    std::string pad(rng() % 23, 'p');
+    log += "2025/03/01 10:" + std::to_string(10 + i % 50) + ":00 " + pad + " [INFO Client 1] " +
+           bodies[rng() % bodies.size()] + (rng() % 5 == 0 ? "\r\n" : "\n");
+  }
+  CharacterScan direct;
+  size_t pos = 0;
+  while (pos < log.size()) {
+    size_t lf = log.find('\n', pos);
+    std::string line = log.substr(pos, lf - pos);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    direct.line(line);
+    pos = lf + 1;
+  }
+  EXPECT_EQ(to_json(scan_text(log)), to_json(direct.finish()));
+}
+
+TEST(ScanLog, EmptyLogAndMissingFile) {
+  EXPECT_TRUE(scan_text("").empty());
+  TempDir dir;
+  const auto a = scan_log_characters((dir.path() / "nothing.txt").string());
+  ASSERT_TRUE(std::holds_alternative<std::string>(a));
+  EXPECT_EQ(std::get<std::string>(a), "No such file or directory");
+  const auto folder = scan_log_characters(dir.path().string());
+  ASSERT_TRUE(std::holds_alternative<std::string>(folder));
+  EXPECT_EQ(std::get<std::string>(folder), "Is a directory");
+}
+
+TEST(ScanLog, RecordKeysKeepTheirOrder) {
+  LogCharacter c;
+  c.name = "Aria";
+  c.klass = "Monk";
+  c.level = 3;
+  c.areas = {"G1_1"};
+  EXPECT_EQ(
+      to_json(c).dump(),
+      R"({"name":"Aria","class":"Monk","level":3,"lastSeen":"","areas":["G1_1"],"zones":[],"rewards":[],)"
+      R"("passives":[],"own":false,"named":false,"party":false})");
+}
+
+TEST(PushCapped, DropsTheOldest) {
+  std::vector<int> v;
+  for (int i = 0; i < 5; ++i) push_capped(v, i, 3);
+  EXPECT_EQ(v, (std::vector<int>{2, 3, 4}));
+  std::vector<int> over{1, 2, 3, 4};
+  push_capped(over, 5, 3);  // already above the cap: one out, one in
+  EXPECT_EQ(over, (std::vector<int>{2, 3, 4, 5}));
+}
+
+}  // namespace
+}  // namespace wm::log
