@@ -1,1 +1,9 @@
-int main() { return 0; }
+#include <string>
+#include <vector>
+
+#include "lib/startup.h"
+
+int main(int argc, char** argv) {
+  wm::set_command_line(std::vector<std::string>(argv, argv + argc));
+  wm::run();
+}

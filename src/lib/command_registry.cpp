@@ -1,0 +1,18 @@
+#include "lib/command_registry.h"
+
+#include "lib/speech_stubs.h"
+#include "lib/store_commands.h"
+#include "lib/window_commands.h"
+
+namespace wm {
+
+// Each area registers its own commands; add one call per area.
+CommandTable make_command_table() {
+  CommandTable table;
+  register_store_commands(table);
+  register_speech_stub_commands(table);
+  register_window_commands(table);
+  return table;
+}
+
+}  // namespace wm

@@ -1,0 +1,32 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "lib/command_registry.h"
+#include "lib/crash_log.h"
+#include "lib/main_window.h"
+#include "lib/startup.h"
+
+namespace wm {
+
+// The program's parts. Shell plug-ins go into their slots as they are built.
+StartupParts default_startup_parts() {
+  StartupParts parts;
+  parts.make_builder = shell::make_builder;
+  parts.setup = main_window_setup;
+  parts.window_event = on_window_event;
+  parts.command_table = make_command_table;
+  parts.build_context = shell::build_context;
+  parts.install_crash_hook = install_crash_hook;
+  return parts;
+}
+
+// Kept apart from run_app so that tests of start-up link without the platform's shell.
+void run() {
+  const int code = run_app(default_startup_parts());
+  // Detached threads (the keyboard hook, pool workers) may still run: leave without running
+  // static destructors under them.
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+}  // namespace wm
