@@ -3,7 +3,7 @@
 // the variable faces as they come, Archivo cut down to its ten digits, and the licence notice.
 // Runs as a Vite plug-in before every build and dev server, or by hand:
 //   node scripts/fonts.mjs
-import { mkdir, readFile, rename, stat, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, rename, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -70,15 +70,6 @@ export function sourcePath(font) {
   return join(dirname(require.resolve(`${font.pkg}/package.json`)), font.file);
 }
 
-/** @param {string} path */
-async function mtime(path) {
-  try {
-    return (await stat(path)).mtimeMs;
-  } catch {
-    return -1;
-  }
-}
-
 /**
  * Writes atomically so that a dev server never serves half a file.
  * @param {string} path
@@ -101,24 +92,30 @@ async function subsetTo(data, text) {
 }
 
 /**
- * Brings every font file in `outDir` up to date with its package; unchanged files are left.
+ * Writes only when the content differs, so that a running dev server sees no change.
+ * @param {string} path
+ * @param {Uint8Array} data
+ */
+async function putIfChanged(path, data) {
+  const old = await readFile(path).catch(() => null);
+  if (!old || !old.equals(data)) await put(path, data);
+}
+
+/**
+ * Brings every font file in `outDir` up to date with its package. Installed packages carry
+ * fixed file times, so the files are compared by content, not by date.
  * @param {string} outDir
  */
 export async function writeFonts(outDir) {
   await mkdir(outDir, { recursive: true });
   for (const font of FONT_FILES) {
-    const src = sourcePath(font);
-    const dest = join(outDir, font.name);
-    if ((await mtime(dest)) >= (await mtime(src))) continue;
-    const data = await readFile(src);
-    await put(dest, font.subset ? await subsetTo(data, font.subset) : data);
+    const data = await readFile(sourcePath(font));
+    const out = font.subset ? await subsetTo(data, font.subset) : data;
+    await putIfChanged(join(outDir, font.name), out);
   }
   const licence = await readFile(sourcePath({ ...FONT_FILES[2], file: 'LICENSE' }), 'utf8');
   const ofl = licence.slice(licence.indexOf('-----'));
-  const text = NOTICE + ofl;
-  const dest = join(outDir, LICENSE_FILE);
-  const old = await readFile(dest, 'utf8').catch(() => '');
-  if (old !== text) await put(dest, text);
+  await putIfChanged(join(outDir, LICENSE_FILE), Buffer.from(NOTICE + ofl));
 }
 
 export const FONTS_DIR = fileURLToPath(new URL('../static/fonts', import.meta.url));

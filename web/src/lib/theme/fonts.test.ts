@@ -1,4 +1,4 @@
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import fontverter from 'fontverter';
@@ -42,5 +42,19 @@ describe('font files', () => {
     for (const font of ['Atkinson Hyperlegible Next', 'Archivo', 'Cinzel'])
       expect(notice).toContain(font);
     expect(notice).toContain('SIL OPEN FONT LICENSE Version 1.1');
+  });
+
+  it('replaces a stale file even when it looks newer than the package', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'wickmere-fonts-'));
+    try {
+      const stale = join(dir, 'cinzel-var.woff2');
+      writeFileSync(stale, 'left over from an older package');
+      utimesSync(stale, new Date('2100-01-01'), new Date('2100-01-01'));
+      await writeFonts(dir);
+      const cinzel = FONT_FILES.find((f) => f.name === 'cinzel-var.woff2')!;
+      expect(readFileSync(stale)).toEqual(readFileSync(sourcePath(cinzel)));
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
   });
 });
