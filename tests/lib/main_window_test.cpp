@@ -237,7 +237,9 @@ TEST(WindowShowMain, ShowsWithoutRestoringOrFocusing) {
                         Case{"show_fails", true, {"show"}, {"show"}}, Case{"no_main", false, {}, {}}}) {
     FakeApp app;
     if (c.has_main) app.create_window(wm::main_window_options());
-    app.create_window(WindowOptions{.label = "widget-foo"});
+    WindowOptions widget;
+    widget.label = "widget-foo";
+    app.create_window(widget);
     if (c.has_main) app.window("main")->failing = c.failing;
     const std::string label = "main";
     wm::Args args("window_show_main", json::object(), false);
@@ -245,7 +247,9 @@ TEST(WindowShowMain, ShowsWithoutRestoringOrFocusing) {
     const auto answer = entry->handler(ctx);
     EXPECT_TRUE(answer.ok) << c.name;
     EXPECT_TRUE(answer.value.is_null()) << c.name;
-    if (c.has_main) EXPECT_EQ(app.window("main")->calls, c.calls) << c.name;
+    if (c.has_main) {
+      EXPECT_EQ(app.window("main")->calls, c.calls) << c.name;
+    }
     EXPECT_TRUE(app.window("widget-foo")->calls.empty()) << c.name;
   }
 }
