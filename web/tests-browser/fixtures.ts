@@ -1,0 +1,90 @@
+import { test as base, expect, type Page } from '@playwright/test';
+import {
+  mockHostScript,
+  type MockCall,
+  type MockHost,
+  type MockSetup,
+  type MockState,
+} from './mock-host';
+
+export class Host {
+  constructor(private readonly page: Page) {}
+
+  /** Installs the mock host; call before the page is opened. */
+  async install(setup: MockSetup = {}): Promise<void> {
+    await this.page.addInitScript(mockHostScript, setup);
+  }
+
+  calls(cmd?: string): Promise<MockCall[]> {
+    return this.page.evaluate(
+      (cmd) =>
+        (window as unknown as { __mock: MockHost }).__mock.calls.filter(
+          (c) => cmd === undefined || c.cmd === cmd,
+        ),
+      cmd,
+    );
+  }
+
+  async cmds(): Promise<string[]> {
+    return (await this.calls()).map((c) => c.cmd);
+  }
+
+  update(change: (state: MockState, arg: unknown) => void, arg?: unknown): Promise<void> {
+    return this.page.evaluate(
+      ([source, arg]) => {
+        const fn = new Function(`return (${source})`)() as (s: MockState, a: unknown) => void;
+        fn((window as unknown as { __mock: MockHost }).__mock.state, arg);
+      },
+      [change.toString(), arg] as const,
+    );
+  }
+
+  deliver(event: string, payload: unknown = null, target = 'main'): Promise<void> {
+    return this.page.evaluate(
+      ([event, payload, target]) =>
+        (window as unknown as { __mock: MockHost }).__mock.deliver(event, payload, target),
+      [event, payload, target] as const,
+    );
+  }
+
+  store(): Promise<Record<string, string>> {
+    return this.page.evaluate(() => ({
+      ...(window as unknown as { __mock: MockHost }).__mock.state.store,
+    }));
+  }
+}
+
+/** Uncaught page errors a test provokes on purpose. */
+export class ExpectedErrors {
+  readonly patterns: RegExp[] = [];
+  allow(pattern: RegExp): void {
+    this.patterns.push(pattern);
+  }
+}
+
+export const test = base.extend<{ host: Host; expectedErrors: ExpectedErrors }>({
+  expectedErrors: async ({}, use) => {
+    await use(new ExpectedErrors());
+  },
+  page: async ({ page, expectedErrors }, use) => {
+    const errors: string[] = [];
+    page.on('pageerror', (error) => {
+      if (!expectedErrors.patterns.some((p) => p.test(error.message))) errors.push(error.message);
+    });
+    await use(page);
+    expect(errors, 'uncaught page errors').toEqual([]);
+  },
+  host: async ({ page }, use) => {
+    await use(new Host(page));
+  },
+});
+
+export const T0 = 1_700_000_000_000;
+
+/** Playwright's clock, stopped: time moves only when a test runs it forward. */
+export async function pauseClock(page: Page): Promise<void> {
+  await page.clock.install({ time: T0 });
+  await page.clock.pauseAt(T0 + 1);
+}
+
+export { expect };
