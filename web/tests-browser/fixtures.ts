@@ -87,4 +87,9 @@ export async function pauseClock(page: Page): Promise<void> {
   await page.clock.pauseAt(T0 + 1);
 }
 
+/** Starts the page in the given interface language, as a stored choice. */
+export async function useLanguage(page: Page, locale: 'it' | 'en'): Promise<void> {
+  await page.addInitScript((locale) => localStorage.setItem('PARAGLIDE_LOCALE', locale), locale);
+}
+
 export { expect };
