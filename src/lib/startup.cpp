@@ -30,6 +30,8 @@ struct ContextJob {
 
 void* build_context_thread(void* arg) {
   auto* job = static_cast<ContextJob*>(arg);
+  // Named from inside: a name set by the creator could arrive after the work has begun.
+  pthread_setname_np(pthread_self(), kContextThreadName);
   try {
 #ifdef WICKMERE_TEST_FAULTS
     if (const char* f = std::getenv("WICKMERE_TEST_FAULT"); f != nullptr && std::strcmp(f, "context") == 0)
@@ -54,7 +56,6 @@ std::optional<shell::Context> build_context_on_thread(const std::function<shell:
   if (rc == 0) rc = pthread_create(&thread, &attr, build_context_thread, &job);
   pthread_attr_destroy(&attr);
   if (rc != 0) fault(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
-  pthread_setname_np(thread, kContextThreadName);
   pthread_join(thread, nullptr);
   return std::move(job.context);
 }
