@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "lib/commands.h"
+#include "lib/dispatcher.h"
+#include "lib/log/log_commands.h"
+#include "log_test_support.h"
+
+namespace wm {
+namespace {
+
+using log::testing::TempDir;
+using shell::json;
+
+// The log commands use nothing of the application.
+class NoApp : public shell::App {
+ public:
+  shell::ManagedStates& states() override { return states_; }
+  std::shared_ptr<shell::Window> get_window(const std::string&) override { return nullptr; }
+  std::vector<std::shared_ptr<shell::Window>> windows() override { return {}; }
+  shell::Result<std::shared_ptr<shell::Window>> create_window(const shell::WindowOptions&) override {
+    return shell::Result<std::shared_ptr<shell::Window>>::failure("no windows");
+  }
+  shell::Result<std::vector<shell::Monitor>> available_monitors() override {
+    return shell::Result<std::vector<shell::Monitor>>::failure("no monitors");
+  }
+  shell::Result<shell::Monitor> primary_monitor() override {
+    return shell::Result<shell::Monitor>::failure("none");
+  }
+  void emit(const std::string&, const json&) override {}
+  void emit_to(const std::string&, const std::string&, const json&) override {}
+  shell::Result<std::filesystem::path> app_config_dir() override {
+    return shell::Result<std::filesystem::path>::failure("none");
+  }
+  shell::Result<std::filesystem::path> app_data_dir() override {
+    return shell::Result<std::filesystem::path>::failure("none");
+  }
+  void run_on_main(std::function<void()> work) override { work(); }
+  void spawn(std::function<void()> work) override { work(); }
+  void spawn_blocking(std::function<void()> work) override { work(); }
+  void exit(int) override {}
+
+ private:
+  shell::ManagedStates states_;
+};
+
+class LogCommands : public ::testing::Test {
+ protected:
+  LogCommands() { register_log_commands(table_); }
+
+  Answer call(const std::string& name, json args) {
+    const auto* entry = table_.find(name);
+    EXPECT_NE(entry, nullptr) << name;
+    if (!entry) return Answer::failure("missing");
+    shell::Call c;
+    c.name = name;
+    c.args = std::move(args);
+    c.window_label = "main";
+    return run_command(*entry, app_, c);
+  }
+
+  CommandTable table_;
+  NoApp app_;
+  TempDir dir_;
+};
+
+TEST_F(LogCommands, RunWhereTheyShould) {
+  EXPECT_EQ(table_.find("read_log_tail")->runs, Runs::Task);
+  EXPECT_EQ(table_.find("log_characters")->runs, Runs::TaskAndPool);
+  EXPECT_EQ(table_.find("detect_log_file")->runs, Runs::TaskAndPool);
+}
+
+TEST_F(LogCommands, ReadLogTailAnswersTheRecord) {
+  const auto path = dir_.write("Client.txt", "one\ntwo\nthr");
+  const Answer a = call("read_log_tail", {{"path", path}, {"fromByte", 4}});
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value, (json{{"lines", {"two"}}, {"file_size", 11}, {"next_offset", 8}}));
+
+  const Answer end = call("read_log_tail", {{"path", path}, {"fromByte", 9007199254740991ull}});
+  ASSERT_TRUE(end.ok) << end.error;
+  EXPECT_EQ(end.value, (json{{"lines", json::array()}, {"file_size", 11}, {"next_offset", 11}}));
+}
+
+TEST_F(LogCommands, ErrorsAreTheSystemTexts) {
+  const auto missing = (dir_.path() / "none.txt").string();
+  const Answer tail = call("read_log_tail", {{"path", missing}, {"fromByte", 0}});
+  EXPECT_FALSE(tail.ok);
+  EXPECT_EQ(tail.error, "No such file or directory");
+  const Answer scan = call("log_characters", {{"path", missing}});
+  EXPECT_FALSE(scan.ok);
+  EXPECT_EQ(scan.error, "No such file or directory");
+}
+
+TEST_F(LogCommands, BadArgumentsNeverReachTheFile) {
+  const Answer negative = call("read_log_tail", {{"path", "x"}, {"fromByte", -1}});
+  EXPECT_FALSE(negative.ok);
+  EXPECT_NE(negative.error.find("fromByte"), std::string::npos) << negative.error;
+  const Answer no_path = call("log_characters", json::object());
+  EXPECT_FALSE(no_path.ok);
+  EXPECT_NE(no_path.error.find("path"), std::string::npos) << no_path.error;
+}
+
+TEST_F(LogCommands, LogCharactersAnswersTheList) {
+  const auto path =
+      dir_.write("Client.txt", "2025/03/01 10:00:00 1 a [INFO Client 1] : Aria (Monk) is now level 5\n");
+  const Answer a = call("log_characters", {{"path", path}});
+  ASSERT_TRUE(a.ok) << a.error;
+  ASSERT_EQ(a.value.size(), 1u);
+  EXPECT_EQ(a.value[0]["name"], "Aria");
+  EXPECT_EQ(a.value[0]["class"], "Monk");
+  EXPECT_EQ(a.value[0]["named"], true);
+
+  const Answer empty = call("log_characters", {{"path", dir_.write("Empty.txt", "")}});
+  ASSERT_TRUE(empty.ok) << empty.error;
+  EXPECT_EQ(empty.value, json::array());
+}
+
+TEST_F(LogCommands, DetectLogFileAnswersNullWhenNothingIsFound) {
+  const char* old = std::getenv("HOME");
+  const std::string saved = old ? old : "";
+  ::setenv("HOME", dir_.path().c_str(), 1);
+  const Answer a = call("detect_log_file", {{"game", "poe2"}});
+  if (old)
+    ::setenv("HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("HOME");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_TRUE(a.value.is_null());
+}
+
+}  // namespace
+}  // namespace wm
