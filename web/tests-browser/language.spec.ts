@@ -1,0 +1,45 @@
+import { test, expect, pauseClock } from './fixtures';
+
+test('switching the language keeps the tab and the settings section and the poll rate', async ({
+  page,
+  host,
+}) => {
+  await pauseClock(page);
+  await host.install({ status: { standalone: true } });
+  await page.goto('/');
+  await page.locator('.view-tab[data-tab="price"]').click();
+  await page.locator('.tab-options-btn').click();
+  await expect(page.locator('.view-tab')).toHaveCount(0);
+  const select = page.locator('#language-select');
+  await expect(select).toHaveValue('it');
+  await expect(page.locator('.settings-panel h2')).toHaveText('Impostazioni');
+
+  await select.selectOption('en');
+  await expect(page.locator('.settings-panel h2')).toHaveText('Settings');
+  await expect(page.locator('#language-select')).toHaveValue('en');
+  await expect(page.locator('.ctrl-close')).toHaveAttribute('aria-label', 'Close');
+
+  const before = (await host.calls('get_overlay_status')).length;
+  await page.clock.runFor(5000);
+  const polls = (await host.calls('get_overlay_status')).length - before;
+  expect(polls).toBe(5);
+
+  await page.getByRole('button', { name: 'Close settings' }).click();
+  await expect(page.locator('.view-tab.active')).toHaveAttribute('data-tab', 'price');
+  await expect(page.locator('.view-tab[data-tab="price"]')).toHaveText('Prices');
+  expect(await page.evaluate(() => localStorage.getItem('PARAGLIDE_LOCALE'))).toBe('en');
+});
+
+test('the settings button opens and closes the panel without changing the tab', async ({
+  page,
+  host,
+}) => {
+  await host.install({ status: { standalone: true } });
+  await page.goto('/');
+  await page.locator('.view-tab[data-tab="stash"]').click();
+  await page.locator('.tab-options-btn').click();
+  await expect(page.locator('.settings-panel')).toBeVisible();
+  await page.locator('.settings-panel .panel-header button').click();
+  await expect(page.locator('.view-tab.active')).toHaveAttribute('data-tab', 'stash');
+  await expect(page.locator('.tab-placeholder')).toHaveAttribute('data-tab', 'stash');
+});
