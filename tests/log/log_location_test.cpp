@@ -277,3 +277,25 @@ TEST(LinuxLogLocation, NothingFoundIsNone) {
 
 }  // namespace
 }  // namespace wm::log
+
+namespace wm::log {
+namespace {
+
+TEST(PathInWinePrefix, Table) {
+  const std::string pfx = "/home/me/.steam/steam/steamapps/compatdata/123456/pfx";
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"C:\\Program Files (x86)\\Grinding Gear Games\\Path of Exile 2\\PathOfExile.exe",
+       pfx + "/dosdevices/c:/Program Files (x86)/Grinding Gear Games/Path of Exile 2/PathOfExile.exe"},
+      {"z:\\home\\me\\Games\\PathOfExile.exe", pfx + "/dosdevices/z:/home/me/Games/PathOfExile.exe"},
+      {"D:/Mixed\\Slashes.exe", pfx + "/dosdevices/d:/Mixed/Slashes.exe"},
+      {"\\\\server\\share\\PathOfExile.exe", std::nullopt},
+      {"PathOfExile.exe", std::nullopt},
+      {"C:relative.exe", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [windows, want] : cases) EXPECT_EQ(path_in_wine_prefix(pfx, windows), want) << windows;
+  EXPECT_EQ(path_in_wine_prefix(pfx + "/", "C:\\a"), pfx + "/dosdevices/c:/a");
+}
+
+}  // namespace
+}  // namespace wm::log

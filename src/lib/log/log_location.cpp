@@ -169,6 +169,19 @@ std::vector<std::string> windows_program_files_bases(std::optional<std::string> 
   return bases;
 }
 
+std::optional<std::string> path_in_wine_prefix(const std::string& prefix, std::string_view windows_path) {
+  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (windows_path.size() < 2 || !letter(windows_path[0]) || windows_path[1] != ':') return std::nullopt;
+  if (windows_path.size() > 2 && windows_path[2] != '\\' && windows_path[2] != '/') return std::nullopt;
+  std::string out = prefix;
+  if (out.empty() || out.back() != '/') out.push_back('/');
+  out += "dosdevices/";
+  out.push_back(static_cast<char>(windows_path[0] | 0x20));  // Wine names the links in lower case
+  out.push_back(':');
+  for (char c : windows_path.substr(2)) out.push_back(c == '\\' ? '/' : c);
+  return out;
+}
+
 std::optional<std::string> detect_log_from_game_window(LogLocationPlatform& os, std::string_view game) {
   try {
     auto exe = os.running_game_executable(game);

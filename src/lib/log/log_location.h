@@ -55,6 +55,11 @@ bool shortcut_name_matches(std::string_view game, std::string_view name);
 std::vector<std::string> windows_program_files_bases(std::optional<std::string> env_x86,
                                                      std::optional<std::string> env);
 
+// A Windows path of a program that runs under Wine, as a path of this system: the drive's link
+// in the prefix's "dosdevices" folder, then the rest with forward slashes. None for a path
+// without a drive letter.
+std::optional<std::string> path_in_wine_prefix(const std::string& prefix, std::string_view windows_path);
+
 // The running game's log: the logs folder beside its executable.
 std::optional<std::string> detect_log_from_game_window(LogLocationPlatform& os, std::string_view game);
 
