@@ -1,0 +1,33 @@
+// Pictures of the main page in every theme and both languages, for people to look at. Nothing
+// here compares pixels.
+import { test, expect, useLanguage } from './fixtures';
+
+const THEMES = ['default', 'abyss', 'breach', 'ritual', 'vaal', 'aldur', 'mono'];
+
+for (const locale of ['it', 'en'] as const) {
+  for (const theme of THEMES) {
+    test(`main page, ${theme}, ${locale}`, async ({ page, host }) => {
+      await page.setViewportSize({ width: 640, height: 860 });
+      await page.addInitScript(
+        (theme) => localStorage.setItem('TALLOWMARK_THEME_V1', theme),
+        theme,
+      );
+      await useLanguage(page, locale);
+      await host.install({ status: { standalone: true, gameRunning: true, attached: true } });
+      await page.goto('/');
+      await expect(page.locator('.view-tab.active')).toBeVisible();
+      await expect(page.locator('.app-version')).toHaveText('v1.0.12');
+      await page.evaluate(() => document.fonts.ready);
+      await page.screenshot({ path: `test-results/screenshots/main-${theme}-${locale}.png` });
+    });
+  }
+}
+
+test('waiting screen, default, it', async ({ page, host }) => {
+  await page.setViewportSize({ width: 640, height: 860 });
+  await host.install();
+  await page.goto('/');
+  await expect(page.locator('.waiting-screen')).toBeVisible();
+  await page.evaluate(() => document.fonts.ready);
+  await page.screenshot({ path: 'test-results/screenshots/waiting-default-it.png' });
+});
