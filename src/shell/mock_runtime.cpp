@@ -1,5 +1,8 @@
 #include "shell/mock_runtime.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -10,9 +13,13 @@ namespace wm::shell::mock {
 // ---- ThreadPool
 
 ThreadPool::ThreadPool(size_t threads, std::string name) {
-  (void)name;
   if (threads == 0) threads = 1;
-  for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { worker(); });
+  name.resize(std::min<size_t>(name.size(), 15));  // the kernel's limit for thread names
+  for (size_t i = 0; i < threads; ++i)
+    threads_.emplace_back([this, name] {
+      pthread_setname_np(pthread_self(), name.c_str());
+      worker();
+    });
 }
 
 ThreadPool::~ThreadPool() {
