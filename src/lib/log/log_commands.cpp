@@ -7,8 +7,8 @@
 namespace wm {
 namespace {
 
-// The command channel's JSON keeps no key order; the records are built in their order anyway.
-json plain(const nlohmann::ordered_json& j) { return json::parse(j.dump()); }
+// The channel's JSON type sorts object keys, so the records' own key order ends here.
+json plain(const nlohmann::ordered_json& j) { return json(j); }
 
 Answer read_log_tail_command(CommandContext& ctx) {
   const std::string path = ctx.args.text("path");
