@@ -4,6 +4,7 @@
 #include "lib/dispatcher.h"
 #include "lib/log/log_commands.h"
 #include "log_test_support.h"
+#include "shell/mock_runtime.h"
 
 namespace wm {
 namespace {
@@ -11,55 +12,19 @@ namespace {
 using log::testing::TempDir;
 using shell::json;
 
-// The log commands use nothing of the application.
-class NoApp : public shell::App {
- public:
-  shell::ManagedStates& states() override { return states_; }
-  std::shared_ptr<shell::Window> get_window(const std::string&) override { return nullptr; }
-  std::vector<std::shared_ptr<shell::Window>> windows() override { return {}; }
-  shell::Result<std::shared_ptr<shell::Window>> create_window(const shell::WindowOptions&) override {
-    return shell::Result<std::shared_ptr<shell::Window>>::failure("no windows");
-  }
-  shell::Result<std::vector<shell::Monitor>> available_monitors() override {
-    return shell::Result<std::vector<shell::Monitor>>::failure("no monitors");
-  }
-  shell::Result<shell::Monitor> primary_monitor() override {
-    return shell::Result<shell::Monitor>::failure("none");
-  }
-  void emit(const std::string&, const json&) override {}
-  void emit_to(const std::string&, const std::string&, const json&) override {}
-  shell::Result<std::filesystem::path> app_config_dir() override {
-    return shell::Result<std::filesystem::path>::failure("none");
-  }
-  shell::Result<std::filesystem::path> app_data_dir() override {
-    return shell::Result<std::filesystem::path>::failure("none");
-  }
-  void run_on_main(std::function<void()> work) override { work(); }
-  void spawn(std::function<void()> work) override { work(); }
-  void spawn_blocking(std::function<void()> work) override { work(); }
-  void exit(int) override {}
-
- private:
-  shell::ManagedStates states_;
-};
-
 class LogCommands : public ::testing::Test {
  protected:
   LogCommands() { register_log_commands(table_); }
 
+  // Through the dispatcher, so that each command runs where its table entry says.
   Answer call(const std::string& name, json args) {
-    const auto* entry = table_.find(name);
-    EXPECT_NE(entry, nullptr) << name;
-    if (!entry) return Answer::failure("missing");
-    shell::Call c;
-    c.name = name;
-    c.args = std::move(args);
-    c.window_label = "main";
-    return run_command(*entry, app_, c);
+    app_.set_command_handler(
+        [this](shell::App& a, shell::Call c) { return dispatch(table_, a, std::move(c)); });
+    return app_.call(name, std::move(args));
   }
 
   CommandTable table_;
-  NoApp app_;
+  shell::mock::MockApp app_;
   TempDir dir_;
 };
 
