@@ -25,10 +25,15 @@ function position(payload: DragPayload | null): PhysicalPosition {
 }
 
 export class WebviewHandle {
-  constructor(readonly label: string) {}
+  /** The own handle names no label: the host applies its ops to the calling web view. */
+  constructor(
+    readonly label: string,
+    private readonly own = false,
+  ) {}
 
   setZoom(scaleFactor: number): Promise<null> {
-    return invoke('plugin:webview|set_webview_zoom', { label: this.label, value: scaleFactor });
+    const args = this.own ? { value: scaleFactor } : { label: this.label, value: scaleFactor };
+    return invoke('plugin:webview|set_webview_zoom', args);
   }
 
   /** One handler for the four drag events; resolves with one operation that ends all four. */
@@ -58,6 +63,6 @@ export class WebviewHandle {
 let current: WebviewHandle | undefined;
 
 export function getCurrentWebview(): WebviewHandle {
-  current ??= new WebviewHandle(getCurrentWindow().label);
+  current ??= new WebviewHandle(getCurrentWindow().label, true);
   return current;
 }

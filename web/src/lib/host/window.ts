@@ -26,10 +26,18 @@ export function currentWindowLabel(
 }
 
 export class WindowHandle {
-  constructor(readonly label: string) {}
+  /**
+   * `own` marks the handle of the page's own window: its ops name no label, so the host applies
+   * them to the calling window whatever the page believes its label to be.
+   */
+  constructor(
+    readonly label: string,
+    private readonly own = false,
+  ) {}
 
   private op<T = null>(name: string, extra: Record<string, unknown> = {}): Promise<T> {
-    return invoke<T>(`plugin:window|${name}`, { label: this.label, ...extra });
+    const args = this.own ? extra : { label: this.label, ...extra };
+    return invoke<T>(`plugin:window|${name}`, args);
   }
 
   show(): Promise<null> {
@@ -78,9 +86,13 @@ export class WindowHandle {
     return { width: s.width, height: s.height };
   }
 
-  /** Window events of this window: "shell://moved", "shell://resized", "shell://focus"... */
+  /**
+   * Window events: "shell://moved", "shell://resized", "shell://focus"... The host sends a page
+   * only its own window's events, so only the own handle can follow them.
+   */
   private onShell<T>(name: string, handler: EventHandler<T>): Promise<UnlistenFn> {
-    return listen<T>(`shell://${name}`, handler, this.label);
+    if (!this.own) return Promise.reject(`window events of ${this.label} reach only its own page`);
+    return listen<T>(`shell://${name}`, handler);
   }
   onMoved(handler: EventHandler<PhysicalPosition>): Promise<UnlistenFn> {
     return this.onShell('moved', handler);
@@ -99,7 +111,7 @@ export class WindowHandle {
 let current: WindowHandle | undefined;
 
 export function getCurrentWindow(): WindowHandle {
-  current ??= new WindowHandle(currentWindowLabel());
+  current ??= new WindowHandle(currentWindowLabel(), true);
   return current;
 }
 
