@@ -3,6 +3,7 @@
 #include "lib/log/log_location.h"
 #include "lib/log/log_scan.h"
 #include "lib/log/log_tail.h"
+#include "lib/log/utf8.h"
 
 namespace wm {
 namespace {
@@ -27,7 +28,9 @@ Answer log_characters_command(CommandContext& ctx) {
 
 Answer detect_log_file_command(CommandContext& ctx) {
   const std::string game = ctx.args.text("game");
-  if (auto hit = log::detect_log_file(log::system_log_location(), game)) return Answer::success(*hit);
+  // A path is answered as text: bytes that are not UTF-8 are replaced.
+  if (auto hit = log::detect_log_file(log::system_log_location(), game))
+    return Answer::success(log::utf8_lossy(*hit));
   return Answer::success(nullptr);
 }
 
