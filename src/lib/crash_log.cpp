@@ -216,11 +216,7 @@ void install_crash_hook() {
         std::memcpy(signal_crash_file, file.c_str(), file.size() + 1);
     }
     // A stack overflow can only be reported from a stack of its own.
-    static char alternate_stack[64 * 1024];
-    stack_t ss{};
-    ss.ss_sp = alternate_stack;
-    ss.ss_size = sizeof(alternate_stack);
-    ::sigaltstack(&ss, nullptr);
+    static FaultSignalStack main_stack;
     previous_terminate = std::set_terminate(on_terminate);
     for (size_t i = 0; i < kSignalCount; ++i) {
       struct sigaction action {};
@@ -231,6 +227,24 @@ void install_crash_hook() {
     }
     shell::task_fault_reporter.store(report_task_fault);
   });
+}
+
+namespace {
+constexpr size_t kSignalStackSize = 64 * 1024;
+}
+
+FaultSignalStack::FaultSignalStack() : memory_(new char[kSignalStackSize]) {
+  stack_t ss{};
+  ss.ss_sp = memory_.get();
+  ss.ss_size = kSignalStackSize;
+  active_ = ::sigaltstack(&ss, nullptr) == 0;
+}
+
+FaultSignalStack::~FaultSignalStack() {
+  if (!active_) return;
+  stack_t ss{};
+  ss.ss_flags = SS_DISABLE;
+  ::sigaltstack(&ss, nullptr);
 }
 
 }  // namespace wm

@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <source_location>
 #include <stdexcept>
@@ -47,5 +48,19 @@ void report_fault(std::exception_ptr error);
 // SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT. Each writes the crash log and then hands over to
 // the handler that was installed before. Installing a second time does nothing.
 void install_crash_hook();
+
+// While alive, fatal signals on the creating thread are handled on a stack of their own, so a
+// stack overflow on that thread is logged too. The installing thread has one already.
+class FaultSignalStack {
+ public:
+  FaultSignalStack();
+  ~FaultSignalStack();
+  FaultSignalStack(const FaultSignalStack&) = delete;
+  FaultSignalStack& operator=(const FaultSignalStack&) = delete;
+
+ private:
+  std::unique_ptr<char[]> memory_;
+  bool active_ = false;
+};
 
 }  // namespace wm

@@ -32,6 +32,7 @@ void* build_context_thread(void* arg) {
   auto* job = static_cast<ContextJob*>(arg);
   // Named from inside: a name set by the creator could arrive after the work has begun.
   pthread_setname_np(pthread_self(), kContextThreadName);
+  FaultSignalStack signal_stack;
   try {
 #ifdef WICKMERE_TEST_FAULTS
     if (const char* f = std::getenv("WICKMERE_TEST_FAULT"); f != nullptr && std::strcmp(f, "context") == 0)

@@ -108,6 +108,14 @@ void crash_now(const std::function<void()>& crash) noexcept { crash(); }
 
 [[gnu::noinline]] void write_through(volatile int* p) { *p = 7; }
 
+// Deep enough for any stack; the limit only keeps the compiler from calling it endless.
+[[gnu::noinline]] int recurse(long depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth > (1L << 40)) return frame[0];
+  return recurse(depth + 1) + frame[0];
+}
+
 class RealCrash : public ::testing::TestWithParam<CrashCase> {};
 
 TEST_P(RealCrash, IsLoggedThenTakesItsCourse) {
@@ -154,6 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                   SIGABRT, "", ": thread fell over"},
         CrashCase{"InvalidMemory", [] { write_through(reinterpret_cast<volatile int*>(std::stoul("16"))); },
                   SIGSEGV, "fatal signal SIGSEGV", "at address 0x10"},
+        CrashCase{"StackOverflow", [] { (void)recurse(0); }, SIGSEGV, "fatal signal SIGSEGV", ""},
         CrashCase{"Abort", [] { std::abort(); }, SIGABRT, "fatal signal SIGABRT", "(aborted)"}),
     [](const auto& info) { return info.param.name; });
 
