@@ -5,13 +5,21 @@
 #include "lib/crash_log.h"
 #include "lib/main_window.h"
 #include "lib/startup.h"
+#include "lib/window_commands.h"
+#include "shell/plugin_app.h"
 
 namespace wm {
 
-// The program's parts. Shell plug-ins go into their slots as they are built.
+// The program's parts.
 StartupParts default_startup_parts() {
   StartupParts parts;
   parts.make_builder = shell::make_builder;
+  parts.single_instance = make_single_instance_plugin;
+  parts.dialogs = shell::make_dialog_plugin;
+  parts.global_shortcuts = shell::make_global_shortcut_plugin;
+  parts.updater = shell::make_updater_plugin;
+  parts.process = shell::make_process_plugin;
+  parts.url_opener = [] { return shell::make_opener_plugin(/*intercept_links=*/true); };
   parts.setup = main_window_setup;
   parts.window_event = on_window_event;
   parts.command_table = make_command_table;
