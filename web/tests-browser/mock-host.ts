@@ -35,6 +35,8 @@ export interface MockState {
   /** Window labels whose ops fail. */
   failingWindows: string[];
   fullscreen: boolean;
+  /** What plugin:app|name answers. */
+  appName: string;
 }
 
 export interface MockHost {
@@ -69,6 +71,7 @@ export function mockHostScript(setup: MockSetup): void {
     delays: {},
     failingWindows: [],
     fullscreen: false,
+    appName: 'Wickmere',
     ...setup,
   } as MockState;
   state.status = { ...state.status };
@@ -128,7 +131,7 @@ export function mockHostScript(setup: MockSetup): void {
       case 'plugin:app|version':
         return { ok: '1.0.12' };
       case 'plugin:app|name':
-        return { ok: 'Wickmere' };
+        return { ok: state.appName };
       case 'plugin:window|get_all_windows':
         return { ok: [...state.windows] };
       case 'plugin:window|is_maximized':
