@@ -69,6 +69,7 @@ std::optional<std::string> PermissionTable::check(std::string_view command, std:
                                                   std::string_view webview_label,
                                                   std::string_view page_uri) const {
   if (command == kChannelFetchOp) return std::nullopt;
+  if (command == kBridgeReadyOp && is_own_page(page_uri)) return std::nullopt;
   // The program declares no permissions for its own commands: its own pages call them freely.
   if (!is_shell_op(command) && is_own_page(page_uri)) return std::nullopt;
   if (!resolve(command, window_label, webview_label, page_uri).empty()) return std::nullopt;

@@ -21,6 +21,10 @@ bool is_own_page(std::string_view uri);
 // The internal operation that fetches a channel's pending data; never refused.
 inline constexpr std::string_view kChannelFetchOp = "plugin:__channel__|fetch";
 
+// The page's bridge saying it can take deliveries: part of the channel itself, so every own
+// page may call it whatever its window's grants.
+inline constexpr std::string_view kBridgeReadyOp = "plugin:event|ready";
+
 bool is_shell_op(std::string_view command);  // "plugin:<area>|<op>"
 
 struct Grant {

@@ -27,7 +27,7 @@ template <class T>
 Answer answer(const Result<T>& r) {
   return r.ok() ? Answer::success(json(*r.value)) : Answer::failure(r.error);
 }
-Answer answer(const Status& s) { return s.ok() ? Answer::success() : Answer::failure(s.error); }
+Answer done(const Status& s) { return s.ok() ? Answer::success() : Answer::failure(s.error); }
 Answer answer(const Result<Position>& r) {
   return r.ok() ? Answer::success({{"x", r.value->x}, {"y", r.value->y}}) : Answer::failure(r.error);
 }
@@ -149,25 +149,25 @@ bool handle_window_op(App& app, Call& call) {
     auto v = args.find("value");
     if (v == args.end() || !v->is_boolean())
       return reply(Answer::failure(arg_error(op, "value", "a boolean")));
-    reply(answer(setter(v->get<bool>())));
+    reply(done(setter(v->get<bool>())));
   };
 
   if (op == "show")
-    reply(answer(w.show()));
+    reply(done(w.show()));
   else if (op == "hide")
-    reply(answer(w.hide()));
+    reply(done(w.hide()));
   else if (op == "close")
-    reply(answer(w.close()));
+    reply(done(w.close()));
   else if (op == "minimize")
-    reply(answer(w.minimize()));
+    reply(done(w.minimize()));
   else if (op == "unminimize")
-    reply(answer(w.unminimize()));
+    reply(done(w.unminimize()));
   else if (op == "set_focus")
-    reply(answer(w.set_focus()));
+    reply(done(w.set_focus()));
   else if (op == "toggle_maximize" || op == "internal_toggle_maximize")
-    reply(answer(w.toggle_maximize()));
+    reply(done(w.toggle_maximize()));
   else if (op == "start_dragging")
-    reply(answer(w.start_dragging()));
+    reply(done(w.start_dragging()));
   else if (op == "set_always_on_top")
     flag([&](bool on) { return w.set_always_on_top(on); });
   else if (op == "set_ignore_cursor_events")
@@ -179,16 +179,16 @@ bool handle_window_op(App& app, Call& call) {
       return reply(Answer::failure(arg_error(op, "value", "a size with a positive width and height"))), true;
     const double f = is_logical(args) ? scale_of(w) : 1.0;
     constexpr double kMax = std::numeric_limits<int32_t>::max();
-    reply(answer(w.set_size({static_cast<uint32_t>(std::min(std::lround(*width * f) * 1.0, kMax)),
-                             static_cast<uint32_t>(std::min(std::lround(*height * f) * 1.0, kMax))})));
+    reply(done(w.set_size({static_cast<uint32_t>(std::min(std::lround(*width * f) * 1.0, kMax)),
+                           static_cast<uint32_t>(std::min(std::lround(*height * f) * 1.0, kMax))})));
   } else if (op == "set_position") {
     const json& v = value_object(args);
     auto x = number(v, "x"), y = number(v, "y");
     if (!x || !y) return reply(Answer::failure(arg_error(op, "value", "a position with x and y"))), true;
     const double f = is_logical(args) ? scale_of(w) : 1.0;
     constexpr double kLo = std::numeric_limits<int32_t>::min(), kHi = std::numeric_limits<int32_t>::max();
-    reply(answer(w.set_position({static_cast<int32_t>(std::clamp(std::round(*x * f), kLo, kHi)),
-                                 static_cast<int32_t>(std::clamp(std::round(*y * f), kLo, kHi))})));
+    reply(done(w.set_position({static_cast<int32_t>(std::clamp(std::round(*x * f), kLo, kHi)),
+                               static_cast<int32_t>(std::clamp(std::round(*y * f), kLo, kHi))})));
   } else if (op == "outer_position")
     reply(answer(w.outer_position()));
   else if (op == "inner_position")
@@ -250,7 +250,7 @@ bool handle_webview_op(App& app, Call& call) {
     if (!v || *v <= 0 || *v > 20)
       return call.reply(Answer::failure(arg_error(op, "value", "a zoom factor above 0 and at most 20"))),
              true;
-    call.reply(answer(w->set_zoom(*v)));
+    call.reply(done(w->set_zoom(*v)));
   } else if (op == "webview_position") {
     // The web view fills its window.
     call.reply(Answer::success({{"x", 0}, {"y", 0}}));

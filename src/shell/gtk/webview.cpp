@@ -119,7 +119,7 @@ gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<ShellWindow*>(data)->page_replaced();
+  if (event == WEBKIT_LOAD_STARTED) static_cast<ShellWindow*>(data)->page_replaced();
 }
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
@@ -177,7 +177,9 @@ std::optional<std::string> ShellWindow::build(const WindowOptions& o) {
     webkit_user_script_unref(script);
   }
 
-  const bool controlled = app_.automation() && label_ == "main";
+  // Under automation every window is controlled, so that a WebDriver session can switch to
+  // widget windows too.
+  const bool controlled = app_.automation();
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_.web_context(),
                                        "user-content-manager", content_, "is-controlled-by-automation",
                                        controlled, nullptr));
@@ -223,7 +225,7 @@ std::optional<std::string> ShellWindow::build(const WindowOptions& o) {
   if (path.front() != '/') path.insert(path.begin(), '/');
   start_url = std::string(kOwnOrigin) + path;
   // Under automation the WebDriver session makes the first navigation of the main window.
-  if (!controlled) load_start_page();
+  if (!controlled || label_ != "main") load_start_page();
 
   if (o.visible)
     gtk_widget_show_all(w);
@@ -244,7 +246,8 @@ void ShellWindow::forget_native_pointers() {
 }
 
 void ShellWindow::page_replaced() {
-  // A new document: its bridge registers its own listeners and says again when it is ready.
+  // A new document is on its way: its bridge registers its own listeners and says again when it
+  // is ready. Done when the load starts, since the new page may message before it is committed.
   ready_ = false;
   app_.events().forget_window(label_);
 }

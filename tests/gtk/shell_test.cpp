@@ -1,0 +1,308 @@
+// The real shell under an X server: windows, the page channel, events, permissions, the asset
+// scheme and the navigation rule.
+#include <gtk/gtk.h>
+
+#include "shell/gtk/shell.h"
+#include "shell_harness.h"
+
+namespace wm::shell::testing {
+namespace {
+
+WindowOptions options(const std::string& label, const std::string& url = "/") {
+  WindowOptions o;
+  o.label = label;
+  o.url = url;
+  o.title = "Test " + label;
+  o.width = 420;
+  o.height = 300;
+  return o;
+}
+
+// Ends the loop once `n` reports have arrived.
+std::function<void(App&)> exit_after(size_t n, std::vector<ShellTest::Report>& reports, int code = 0) {
+  return [n, &reports, code](App& app) {
+    if (reports.size() >= n) app.exit(code);
+  };
+}
+
+TEST_F(ShellTest, CreatesALabelledWindowWithItsOptions) {
+  assets_->html("/", test_page("await report(location.href);"));
+  on_report = exit_after(1, reports, 7);
+  WindowOptions o = options("main");
+  o.min_width = 320;
+  o.min_height = 240;
+  o.decorations = false;
+  o.always_on_top = true;
+  o.skip_taskbar = true;
+  o.transparent = true;
+  std::shared_ptr<Window> made;
+  const int code = run_shell(
+      [&](App& app) -> std::optional<std::string> {
+        auto w = app.create_window(o);
+        if (!w.ok()) return w.error;
+        made = *w.value;
+        auto again = app.create_window(o);
+        EXPECT_FALSE(again.ok());
+        EXPECT_NE(again.error.find("already exists"), std::string::npos);
+        auto bad = options("has space");
+        EXPECT_FALSE(app.create_window(bad).ok());
+        return std::nullopt;
+      },
+      {});
+  EXPECT_EQ(code, 7);  // the code App::exit asked for
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].window, "main");
+  EXPECT_EQ(reports[0].value, "wickmere://localhost/");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->label(), "main");
+}
+
+TEST_F(ShellTest, WindowReportsItsFlagsAndSize) {
+  assets_->html("/", test_page("await report(await call('plugin:window|inner_size', {}));"));
+  on_report = exit_after(1, reports);
+  WindowOptions o = options("main");
+  o.min_width = 320;
+  o.min_height = 240;
+  o.decorations = false;
+  o.always_on_top = true;
+  o.skip_taskbar = true;
+  std::shared_ptr<gtk::ShellWindow> w;
+  run_shell(
+      [&](App& app) -> std::optional<std::string> {
+        auto made = app.create_window(o);
+        if (!made.ok()) return made.error;
+        w = std::static_pointer_cast<gtk::ShellWindow>(*made.value);
+        GtkWindow* g = w->gtk_window();
+        EXPECT_FALSE(gtk_window_get_decorated(g));
+        EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(g));
+        EXPECT_TRUE(*w->is_always_on_top().value);
+        EXPECT_EQ(std::string(gtk_window_get_title(g)), "Test main");
+        return std::nullopt;
+      },
+      {});
+  ASSERT_EQ(reports.size(), 1u);
+  const double scale = 1;  // Xvfb runs at scale 1
+  EXPECT_EQ(reports[0].value, json({{"ok", {{"width", 420 * scale}, {"height", 300 * scale}}}}));
+}
+
+TEST_F(ShellTest, MinimumSizeHoldsAgainstSmallerRequests) {
+  assets_->html("/", test_page(R"(
+    await call('plugin:window|set_size', {width: 100, height: 100});
+    await new Promise(r => setTimeout(r, 300));
+    await report([window.innerWidth, window.innerHeight]);)"));
+  on_report = exit_after(1, reports);
+  WindowOptions o = options("main");
+  o.min_width = 320;
+  o.min_height = 240;
+  run_shell(
+      [&](App& app) -> std::optional<std::string> {
+        return app.create_window(o).error.empty() ? std::nullopt : std::optional<std::string>("no window");
+      },
+      {});
+  ASSERT_EQ(reports.size(), 1u);
+  ASSERT_TRUE(reports[0].value.is_array());
+  EXPECT_GE(reports[0].value[0].get<int>(), 320);
+  EXPECT_GE(reports[0].value[1].get<int>(), 240);
+}
+
+TEST_F(ShellTest, PageCallsAreAnsweredOkOrError) {
+  // Each line: what the page sends, what it must get back.
+  assets_->html("/", test_page(R"(
+    const results = [];
+    results.push(await call('echo', {v: 1}));
+    results.push(await call('nope', {}));
+    results.push(await raw('{not json'));
+    results.push(await raw('{"args": {}}'));
+    results.push(await call('bytes', [1, 2, 255]));
+    results.push(await call('plugin:app|name', {}));
+    results.push(await call('plugin:app|version', {}));
+    results.push(await call('plugin:window|maximize', {}));
+    results.push(await call('plugin:nothing|here', {}));
+    await report(results);)"));
+  on_report = exit_after(1, reports);
+  run_shell(
+      [&](App& app) {
+        return app.create_window(options("main")).ok() ? std::nullopt
+                                                       : std::optional<std::string>("no window");
+      },
+      {{"echo", [](App&, const Call& c) { return Answer::success(c.args); }},
+       {"bytes", [](App&, const Call& c) {
+          return Answer::success({{"bytes", c.bytes_payload}, {"args", c.args}});
+        }}});
+  ASSERT_EQ(reports.size(), 1u);
+  const json& r = reports[0].value;
+  ASSERT_TRUE(r.is_array()) << r.dump();
+  ASSERT_EQ(r.size(), 9u) << r.dump();
+  EXPECT_EQ(r[0], json({{"ok", {{"v", 1}}}}));
+  EXPECT_EQ(r[1], json({{"error", "Command nope not found"}}));
+  EXPECT_TRUE(r[2].contains("error"));
+  EXPECT_TRUE(r[3].contains("error"));
+  EXPECT_EQ(r[4], json({{"ok", {{"bytes", true}, {"args", {1, 2, 255}}}}}));
+  EXPECT_EQ(r[5], json({{"ok", "Wickmere"}}));
+  EXPECT_EQ(r[6], json({{"ok", "1.0.12"}}));
+  EXPECT_EQ(r[7], json({{"error", "Command plugin:window|maximize not allowed by ACL"}}));
+  EXPECT_EQ(r[8], json({{"error", "Command plugin:nothing|here not allowed by ACL"}}));
+}
+
+TEST_F(ShellTest, WidgetIsRefusedWhatOnlyTheMainWindowMayCall) {
+  assets_->html("/widget", test_page(R"(
+    await report([await call('plugin:updater|check', {}), await call('plugin:window|minimize', {}),
+                  await call('plugin:window|is_visible', {}), await call('store_get', {key: 'K'})]);)"));
+  on_report = exit_after(1, reports);
+  run_shell(
+      [&](App& app) {
+        return app.create_window(options("widget-campaign-hud", "/widget?widget=campaign-hud")).ok()
+                   ? std::nullopt
+                   : std::optional<std::string>("no window");
+      },
+      {{"store_get", [](App&, const Call&) { return Answer::success(nullptr); }}});
+  ASSERT_EQ(reports.size(), 1u);
+  const json& r = reports[0].value;
+  EXPECT_EQ(r[0], json({{"error", "Command plugin:updater|check not allowed by ACL"}}));
+  EXPECT_EQ(r[1], json({{"error", "Command plugin:window|minimize not allowed by ACL"}}));
+  EXPECT_EQ(r[2], json({{"ok", true}}));
+  EXPECT_EQ(r[3], json({{"ok", nullptr}}));
+}
+
+// A page with a bridge that reports every delivery, then tells the host it is ready.
+std::string listening_page(const std::string& then) {
+  return test_page(R"(
+    window.__WICKMERE_BRIDGE__ = { deliver(m) { report({delivered: m}); } };
+    await call('plugin:event|listen', {event: 'ping'});
+    await call('plugin:event|ready', {});
+    await report('ready');
+    )" + then);
+}
+
+TEST_F(ShellTest, AnEmittedEventReachesEveryWindowTheSenderIncluded) {
+  assets_->html("/", listening_page(""));
+  assets_->html("/widget", listening_page(""));
+  // Once both pages are ready, main emits; then both deliveries must come back.
+  size_t ready = 0;
+  bool emitted = false;
+  on_report = [&](App& app) {
+    const auto& last = reports.back();
+    if (last.value == "ready" && ++ready == 2 && !emitted) {
+      emitted = true;
+      app.emit("ping", {{"n", 1}});
+    }
+    size_t delivered = 0;
+    for (const auto& r : reports) delivered += r.value.is_object() && r.value.contains("delivered");
+    if (delivered >= 2) app.exit(0);
+  };
+  const int code = run_shell(
+      [&](App& app) -> std::optional<std::string> {
+        if (!app.create_window(options("main")).ok()) return "no main";
+        if (!app.create_window(options("widget-hud", "/widget")).ok()) return "no widget";
+        return std::nullopt;
+      },
+      {});
+  EXPECT_EQ(code, 0);
+  std::set<std::string> got;
+  for (const auto& r : reports)
+    if (r.value.is_object() && r.value.contains("delivered")) {
+      got.insert(r.window);
+      EXPECT_EQ(r.value["delivered"], json({{"kind", "event"}, {"event", "ping"}, {"payload", {{"n", 1}}}}));
+    }
+  EXPECT_EQ(got, (std::set<std::string>{"main", "widget-hud"}));
+}
+
+TEST_F(ShellTest, EmitFromAPageReachesItselfAndEmitToOnlyItsTarget) {
+  assets_->html("/", listening_page(R"(
+    await new Promise(r => setTimeout(r, 200));
+    await call('plugin:event|emit_to', {target: 'widget-a', event: 'ping', payload: 'to-a'});
+    await call('plugin:event|emit', {event: 'ping', payload: 'all'});)"));
+  assets_->html("/widget", listening_page(""));
+  on_report = [&](App& app) {
+    size_t delivered = 0;
+    for (const auto& r : reports) delivered += r.value.is_object() && r.value.contains("delivered");
+    if (delivered >= 3) app.exit(0);
+  };
+  run_shell(
+      [&](App& app) -> std::optional<std::string> {
+        app.create_window(options("main"));
+        app.create_window(options("widget-a", "/widget"));
+        app.create_window(options("widget-b", "/widget"));
+        return std::nullopt;
+      },
+      {}, 8000);
+  std::multiset<std::pair<std::string, std::string>> got;
+  for (const auto& r : reports)
+    if (r.value.is_object() && r.value.contains("delivered"))
+      got.insert({r.window, r.value["delivered"]["payload"].get<std::string>()});
+  const std::multiset<std::pair<std::string, std::string>> want = {
+      {"main", "all"}, {"widget-a", "all"}, {"widget-b", "all"}, {"widget-a", "to-a"}};
+  // Three or four arrive before the exit; whichever did must be among these, to-a only in widget-a.
+  for (const auto& g : got) EXPECT_TRUE(want.count(g)) << g.first << " " << g.second;
+  EXPECT_GE(got.size(), 3u);
+}
+
+TEST_F(ShellTest, ServesAssetsWithStatusTypeAndHeaders) {
+  // Modules load only when served with a script type, which shows the type reached WebKit.
+  assets_->html("/", test_page(R"(
+    const a = await fetch('/data.json');
+    const b = await fetch('/missing');
+    const good = await import('/good.js').then(m => m.value, e => 'failed');
+    const bad = await import('/bad.js').then(m => m.value, e => 'failed');
+    await report([a.status, a.headers.get('x-test'), await a.text(), b.status, good, bad]);)"));
+  auto file = [](const std::string& mime, const std::string& body,
+                 std::vector<std::pair<std::string, std::string>> headers = {}) {
+    return AssetResponse{200, mime, {body.begin(), body.end()}, std::move(headers)};
+  };
+  const std::string data = R"({"a":1})";
+  assets_->files["/data.json"] = file("application/json", data, {{"X-Test", "yes"}});
+  assets_->files["/good.js"] = file("text/javascript", "export const value = 'loaded';");
+  assets_->files["/bad.js"] = file("text/plain", "export const value = 'loaded';");
+  on_report = exit_after(1, reports);
+  run_shell(
+      [&](App& app) {
+        return app.create_window(options("main")).ok() ? std::nullopt
+                                                       : std::optional<std::string>("no window");
+      },
+      {});
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].value, json({200, "yes", data, 404, "loaded", "failed"}));
+}
+
+TEST_F(ShellTest, NavigationAwayFromTheOwnOriginIsRefused) {
+  assets_->html("/", test_page(R"(
+    if (sessionStorage.getItem('tried')) { await report({again: location.href}); return; }
+    sessionStorage.setItem('tried', '1');
+    location.href = 'http://127.0.0.1:9/elsewhere';
+    await new Promise(r => setTimeout(r, 700));
+    await report({stayed: location.href});)"));
+  on_report = exit_after(1, reports);
+  run_shell(
+      [&](App& app) {
+        return app.create_window(options("main")).ok() ? std::nullopt
+                                                       : std::optional<std::string>("no window");
+      },
+      {});
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].value, json({{"stayed", "wickmere://localhost/"}}));
+}
+
+TEST_F(ShellTest, ClosingAWindowSendsTheCloseRequestToTheHandler) {
+  assets_->html("/", test_page("await call('plugin:window|close', {});"));
+  on_event = [](App& app, Window&, const WindowEvent& e) {
+    if (e.kind == WindowEventKind::Destroyed) app.exit(3);
+  };
+  const int code = run_shell(
+      [&](App& app) -> std::optional<std::string> {
+        app.create_window(options("main"));
+        return std::nullopt;
+      },
+      {}, 8000);
+  EXPECT_EQ(code, 3);
+  // The harness's handler saw the request, then the window went away.
+  auto has = [&](WindowEventKind k) {
+    for (const auto& [label, kind] : window_events)
+      if (label == "main" && kind == k) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(WindowEventKind::CloseRequested));
+  EXPECT_TRUE(has(WindowEventKind::Destroyed));
+}
+
+}  // namespace
+}  // namespace wm::shell::testing
