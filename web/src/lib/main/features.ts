@@ -1,6 +1,6 @@
 // The main page's seams for the feature subsystems. The page calls these at the points of its
 // start-up sequence and lifetime; each defaults to doing nothing, and the owning subsystem
-// installs its part with `setMainFeatures` before the page mounts.
+// installs its part with `setMainFeatures` from a `*.feature.ts` module (see registrations.ts).
 import type { Component } from 'svelte';
 import { m } from '$lib/paraglide/messages.js';
 import type { MainPageState } from './page.svelte';

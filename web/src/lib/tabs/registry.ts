@@ -1,6 +1,6 @@
-// The main page's tabs and the view each one shows. Feature code registers its view here; the
-// page mounts only the active tab's view, and a tab without a registered view shows an empty
-// placeholder.
+// The main page's tabs and the view each one shows. Feature code registers its view here, from a
+// `*.feature.ts` module (see main/registrations.ts); the page mounts only the active tab's view,
+// and a tab without a registered view shows an empty placeholder.
 import type { Component } from 'svelte';
 import { m } from '$lib/paraglide/messages.js';
 

@@ -1,5 +1,6 @@
-// What each widget kind shows in its window's body. Feature code registers its views here; a kind
-// without a view gives a working window with an empty body.
+// What each widget kind shows in its window's body. Feature code registers its views here, from a
+// `*.feature.ts` module (see main/registrations.ts); a kind without a view gives a working window
+// with an empty body.
 import type { Component } from 'svelte';
 
 const views = new Map<string, Component>();
