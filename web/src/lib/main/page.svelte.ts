@@ -432,7 +432,7 @@ export class MainPageState {
   onDragDrop(event: DragDropEvent): void {
     switch (event.type) {
       case 'enter':
-        this.dropHover = firstImportablePath(event.paths) !== undefined;
+        if (firstImportablePath(event.paths) !== undefined) this.dropHover = true;
         break;
       case 'leave':
         this.dropHover = false;
