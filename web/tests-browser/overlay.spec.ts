@@ -143,6 +143,7 @@ test.describe('full-screen notice', () => {
     await host.install({ fullscreen: true, status: { standalone: true } });
     await page.goto('/');
     const notice = page.locator('.fullscreen-notice');
+    await expect(page.locator('.app-shell')).toBeVisible();
     await page.clock.runFor(299);
     await expect(notice).toHaveCount(0);
     await page.clock.runFor(2);
