@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "lib/crash_log.h"
 #include "shell/app_config.h"
 #include "shell/gtk/shell.h"
 #include "shell/plugin_window.h"
@@ -308,7 +309,7 @@ class GtkBuilder : public Builder {
       }
     });
     if (!app->exit_requested) g_main_loop_run(app->loop);
-    if (setup_failed) throw std::runtime_error("Failed to setup app: " + setup_error);
+    if (setup_failed) wm::fault("Failed to setup app: " + setup_error);  // raised outside GLib's frames
 
     app->shutting_down = true;
     for (auto& w : app->windows()) static_cast<ShellWindow&>(*w).forget_native();

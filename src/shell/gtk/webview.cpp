@@ -131,6 +131,9 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// window.close() and the end of a WebDriver session close the window as its close button would.
+void on_view_close(WebKitWebView*, gpointer data) { static_cast<ShellWindow*>(data)->close(); }
+
 }  // namespace
 
 std::optional<std::string> ShellWindow::build(const WindowOptions& o) {
@@ -218,6 +221,7 @@ std::optional<std::string> ShellWindow::build(const WindowOptions& o) {
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   connect_navigation_policy(app_, *this, view_);
   connect_file_drops(*this, GTK_WIDGET(view_));
 
