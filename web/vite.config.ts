@@ -6,6 +6,8 @@ import { fontFiles } from './scripts/fonts.mjs';
 
 export default defineConfig({
   plugins: [fontFiles(), paraglideVitePlugin(paraglideOptions), sveltekit()],
+  // Component tests mount Svelte's client runtime.
+  resolve: process.env.VITEST ? { conditions: ['browser'] } : undefined,
   test: {
     include: ['src/**/*.test.ts'],
     environment: 'node',
