@@ -282,6 +282,57 @@ TEST_F(ShellTest, NavigationAwayFromTheOwnOriginIsRefused) {
   EXPECT_EQ(reports[0].value, json({{"stayed", "wickmere://localhost/"}}));
 }
 
+// A window that ignores the pointer lets clicks through to the window below it. Clicks repeat
+// until the expected window answers, since the window manager maps and stacks in its own time;
+// once `main` has had a click it is on top, so a click reaching `below` went through it.
+TEST_F(ShellTest, IgnoringCursorEventsPassesClicksThrough) {
+  assets_->html("/", test_page(R"(
+    document.body.style.height = '100vh';
+    document.addEventListener('mousedown', () => report('down'));
+    await report('ready');)"));
+  enum { Loading, ClickingMain, ClickingBelow, Done } phase = Loading;
+  size_t ready = 0;
+  std::shared_ptr<Window> top;
+  on_report = [&](App& app) {
+    const auto& last = reports.back();
+    if (last.value == "ready" && ++ready == 2) phase = ClickingMain;
+    if (last.value != "down") return;
+    if (phase == ClickingMain && last.window == "main") {
+      top->set_ignore_cursor_events(true);
+      phase = ClickingBelow;
+    } else if (phase == ClickingBelow && last.window == "below") {
+      phase = Done;
+      app.exit(0);
+    }
+  };
+  guint clicker = g_timeout_add(
+      250,
+      [](gpointer data) -> gboolean {
+        auto phase = *static_cast<int*>(data);
+        if (phase == ClickingMain || phase == ClickingBelow)
+          g_spawn_command_line_async("xdotool mousemove 250 200 click 1", nullptr);
+        return G_SOURCE_CONTINUE;
+      },
+      &phase);
+  const int code = run_shell(
+      [&](App& app) -> std::optional<std::string> {
+        for (const char* label : {"below", "main"}) {
+          WindowOptions o = options(label);
+          o.x = 100;
+          o.y = 100;
+          o.always_on_top = std::string(label) == "main";
+          auto w = app.create_window(o);
+          if (!w.ok()) return w.error;
+          top = *w.value;
+        }
+        return std::nullopt;
+      },
+      {}, 15000);
+  g_source_remove(clicker);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(phase, Done);
+}
+
 TEST_F(ShellTest, ClosingAWindowSendsTheCloseRequestToTheHandler) {
   assets_->html("/", test_page("await call('plugin:window|close', {});"));
   on_event = [](App& app, Window&, const WindowEvent& e) {

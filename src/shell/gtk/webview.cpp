@@ -196,7 +196,7 @@ std::optional<std::string> ShellWindow::build(const WindowOptions& o) {
   gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(view_));
 
   int x = 0, y = 0;
-  if (o.x && o.y) {
+  if (o.x && o.y && !o.center) {
     x = static_cast<int>(std::lround(*o.x));
     y = static_cast<int>(std::lround(*o.y));
   } else if (auto primary = app_.primary_monitor(); primary.ok()) {
