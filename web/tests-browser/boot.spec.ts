@@ -80,6 +80,7 @@ test.describe('start-up panel', () => {
     expectedErrors.allow(/^(first|second)$/);
     await shellOnly(page);
     await page.goto('/');
+    const second = page.waitForEvent('pageerror', (e) => e.message === 'second');
     await page.evaluate(() => {
       setTimeout(() => {
         throw new Error('first');
@@ -88,13 +89,20 @@ test.describe('start-up panel', () => {
         throw new Error('second');
       }, 10);
     });
-    const text = page.locator('#tm-bootstrap-fallback-text');
+    await second;
     await expect(page.locator('#tm-bootstrap-fallback')).toBeVisible();
-    await expect(text).toHaveText(
+    await expect(page.locator('#tm-bootstrap-fallback-text')).toHaveText(
       'Frontend startup failed.\n\nUncaught Error: first\n\nRun from terminal and share output.',
     );
-    await page.waitForTimeout(50);
-    await expect(text).toContainText('first');
+  });
+
+  test('an error without a message says so', async ({ page }) => {
+    await shellOnly(page);
+    await page.goto('/');
+    await page.evaluate(() => window.dispatchEvent(new ErrorEvent('error')));
+    await expect(page.locator('#tm-bootstrap-fallback-text')).toHaveText(
+      'Frontend startup failed.\n\nUnknown script error\n\nRun from terminal and share output.',
+    );
   });
 
   test('a rejection with no reason says so', async ({ page, expectedErrors }) => {
