@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "shell/gtk/shell.h"
+#include "shell/plugin_app.h"
 #include "shell_harness.h"
 
 namespace wm::shell::testing {
@@ -331,6 +332,66 @@ TEST_F(ShellTest, IgnoringCursorEventsPassesClicksThrough) {
   g_source_remove(clicker);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(phase, Done);
+}
+
+// The opener's page script hands outside links to the host; the page itself stays.
+TEST_F(ShellTest, OutsideLinksGoToTheOpener) {
+  assets_->html("/", test_page(R"(
+    const link = (href, target) => {
+      const a = document.createElement('a');
+      a.href = href;
+      a.target = target;
+      a.textContent = href;
+      document.body.append(a);
+      return a;
+    };
+    link('https://example.com/same-window', '').click();
+    link('file:///etc/passwd', '_blank').click();
+    const cancelled = link('https://example.com/cancelled', '_blank');
+    cancelled.addEventListener('click', e => e.preventDefault());
+    cancelled.click();
+    link('https://example.com/new-window', '_blank').click();
+    await new Promise(r => setTimeout(r, 300));
+    await report(location.href);)"));
+  std::vector<std::string> opened;
+  plugins_.push_back(make_opener_plugin_with(true, [&](const std::string& url) {
+    opened.push_back(url);
+    return ok_status();
+  }));
+  on_report = exit_after(1, reports);
+  run_shell(
+      [&](App& app) {
+        return app.create_window(options("main")).ok() ? std::nullopt
+                                                       : std::optional<std::string>("no window");
+      },
+      {});
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].value, "wickmere://localhost/");
+  // The same-window link is refused by the navigation rule and handed over too; the file link
+  // is outside the opener's scope and the cancelled one never left the page.
+  EXPECT_EQ(opened,
+            (std::vector<std::string>{"https://example.com/same-window", "https://example.com/new-window"}));
+}
+
+// Sizes cross the shell in physical pixels: at scale 2 a 420 x 300 window is 840 x 600.
+TEST_F(ShellTest, PhysicalPixelsFollowTheScaleFactor) {
+  if (gdk_display_get_default()) GTEST_SKIP() << "GTK already started in this process at another scale";
+  setenv("GDK_SCALE", "2", 1);
+  assets_->html("/", test_page(R"(
+    await report([await call('plugin:window|inner_size', {}), await call('plugin:window|scale_factor', {}),
+                  (await call('plugin:window|primary_monitor', {})).ok.size]);)"));
+  on_report = exit_after(1, reports);
+  run_shell(
+      [&](App& app) {
+        return app.create_window(options("main")).ok() ? std::nullopt
+                                                       : std::optional<std::string>("no window");
+      },
+      {});
+  unsetenv("GDK_SCALE");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].value[0], json({{"ok", {{"width", 840}, {"height", 600}}}}));
+  EXPECT_EQ(reports[0].value[1], json({{"ok", 2.0}}));
+  EXPECT_EQ(reports[0].value[2], json({{"width", 1920}, {"height", 1080}}));  // the whole Xvfb screen
 }
 
 TEST_F(ShellTest, ClosingAWindowSendsTheCloseRequestToTheHandler) {

@@ -240,6 +240,17 @@ void ShellApp::on_page_message(ShellWindow& window, std::string body, Reply repl
   router_.route(*this, std::move(call), uri ? uri : "");
 }
 
+void ShellApp::open_externally(ShellWindow& window, const std::string& url) {
+  Call call;
+  call.name = "plugin:opener|open_url";
+  call.args = {{"url", url}};
+  call.window_label = window.label();
+  call.webview_label = window.label();
+  call.reply = [](Answer) {};  // a refused or failed launch leaves the page where it is
+  const char* uri = window.view() ? webkit_web_view_get_uri(window.view()) : nullptr;
+  router_.route(*this, std::move(call), uri ? uri : "");
+}
+
 void ShellApp::on_window_destroyed(const std::string& label) {
   auto it = windows_.find(label);
   if (it == windows_.end()) return;

@@ -82,7 +82,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
-  auto* app = static_cast<ShellApp*>(data);
+  auto* window = static_cast<ShellWindow*>(data);
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -96,10 +96,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   const bool followed =
       webkit_navigation_action_is_user_gesture(action) ||
       webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
-  auto context = app->context();
-  if (followed && !is_own_page(uri) && context && context->permissions &&
-      !context->permissions->check_open_url(uri))
-    launch_default_handler(uri);
+  if (followed && !is_own_page(uri)) window->app().open_externally(*window, uri);
   return TRUE;
 }
 
@@ -112,8 +109,8 @@ void register_asset_scheme(ShellApp& app, WebKitWebContext* context) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "wickmere");
 }
 
-void connect_navigation_policy(ShellApp& app, ShellWindow&, WebKitWebView* view) {
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &app);
+void connect_navigation_policy(ShellWindow& window, WebKitWebView* view) {
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &window);
 }
 
 Status launch_default_handler(const std::string& url) {

@@ -93,6 +93,7 @@ class ShellWindow : public Window, public std::enable_shared_from_this<ShellWind
   bool minimized = false;
   bool focused = false;
   int scale = 1;
+  int page_crashes = 0;
   std::string start_url;
 
  private:
@@ -137,6 +138,9 @@ class ShellApp : public App {
 
   // One page message from a window's ipc handler.
   void on_page_message(ShellWindow& window, std::string body, Reply reply);
+  // A link the page's window may not show: handed to the opener as if the page had asked, so the
+  // caller's grants and the opener's scope apply.
+  void open_externally(ShellWindow& window, const std::string& url);
   void on_window_destroyed(const std::string& label);
   void on_window_event(ShellWindow& window, const WindowEvent& event);
 
@@ -171,7 +175,7 @@ class ShellApp : public App {
 // The `wickmere` scheme on the web context: the embedded files, decoded off the main thread.
 void register_asset_scheme(ShellApp& app, WebKitWebContext* context);
 // Refuses navigation away from the own origin; outside links go to the opener.
-void connect_navigation_policy(ShellApp& app, ShellWindow& window, WebKitWebView* view);
+void connect_navigation_policy(ShellWindow& window, WebKitWebView* view);
 // WebDriver sessions get the main window's web view.
 void enable_automation(ShellApp& app, WebKitWebContext* context);
 // File drops on the web view become shell://drag-* events.

@@ -124,8 +124,13 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* self = static_cast<ShellWindow*>(data);
-  g_printerr("wickmere: the page of window %s stopped (%s); loading it again\n", self->label().c_str(),
-             reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory" : "crashed");
+  const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory" : "crashed";
+  // A page that keeps failing is left as it is rather than reloaded for ever.
+  if (++self->page_crashes > 3) {
+    g_printerr("wickmere: the page of window %s stopped again (%s)\n", self->label().c_str(), why);
+    return;
+  }
+  g_printerr("wickmere: the page of window %s stopped (%s); loading it again\n", self->label().c_str(), why);
   webkit_web_view_reload(view);
 }
 
@@ -222,7 +227,7 @@ std::optional<std::string> ShellWindow::build(const WindowOptions& o) {
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
-  connect_navigation_policy(app_, *this, view_);
+  connect_navigation_policy(*this, view_);
   connect_file_drops(*this, GTK_WIDGET(view_));
 
   std::string path = o.url.empty() ? "/" : o.url;

@@ -46,7 +46,11 @@ std::vector<Monitor> list_monitors() {
 ShellWindow::ShellWindow(ShellApp& app, const WindowOptions& options) : app_(app), label_(options.label) {}
 
 ShellWindow::~ShellWindow() {
-  if (content_) g_object_unref(content_);
+  if (content_) {
+    // The content manager can outlive this object inside a dying web view.
+    g_signal_handlers_disconnect_by_data(content_, this);
+    g_object_unref(content_);
+  }
 }
 
 Status ShellWindow::show() {
