@@ -32,7 +32,10 @@
 // answers a listener id; "plugin:event|unlisten" {event, eventId} drops it. "plugin:event|emit"
 // {event, payload} reaches every window that listens (the sender included); "emit_to" {target,
 // event, payload} only the window with that label. Delivery is queued until the page's bridge
-// has said it is ready ("plugin:event|ready"), so nothing sent during a page load is lost.
+// has said it is ready ("plugin:event|ready", which every own page may call whatever its
+// window's grants), so nothing sent during a page load is lost. A new document starts unready
+// and without listeners. An emitted event carries no `target`; one sent with emit_to, and a
+// window's own events below, carry the label of the window they are for.
 // Window events for the page's own window are named "shell://moved" {x, y},
 // "shell://resized" {width, height}, "shell://focus", "shell://blur",
 // "shell://scale-change" {scaleFactor}, and drag and drop "shell://drag-enter",

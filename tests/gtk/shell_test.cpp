@@ -394,6 +394,37 @@ TEST_F(ShellTest, PhysicalPixelsFollowTheScaleFactor) {
   EXPECT_EQ(reports[0].value[2], json({{"width", 1920}, {"height", 1080}}));  // the whole Xvfb screen
 }
 
+// The file dialog answers null when the user cancels it.
+TEST_F(ShellTest, ACancelledFileDialogAnswersNull) {
+  setenv("GTK_USE_PORTAL", "0", 1);
+  assets_->html("/", test_page(R"(
+    await report(await call('plugin:dialog|open',
+                            {multiple: true, filters: [{name: 'Builds', extensions: ['xml', 'txt']}]}));)"));
+  plugins_.push_back(make_dialog_plugin());
+  on_report = exit_after(1, reports);
+  // Cancels the dialog as soon as it is on screen.
+  guint canceller = g_timeout_add(
+      100,
+      [](gpointer) -> gboolean {
+        GList* all = gtk_window_list_toplevels();
+        for (GList* w = all; w; w = w->next)
+          if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+            gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
+        g_list_free(all);
+        return G_SOURCE_CONTINUE;
+      },
+      nullptr);
+  run_shell(
+      [&](App& app) {
+        return app.create_window(options("main")).ok() ? std::nullopt
+                                                       : std::optional<std::string>("no window");
+      },
+      {});
+  g_source_remove(canceller);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].value, json({{"ok", nullptr}}));
+}
+
 TEST_F(ShellTest, ClosingAWindowSendsTheCloseRequestToTheHandler) {
   assets_->html("/", test_page("await call('plugin:window|close', {});"));
   on_event = [](App& app, Window&, const WindowEvent& e) {
