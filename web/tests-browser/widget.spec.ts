@@ -39,6 +39,20 @@ test.describe('widget shell', () => {
     expect(await host.calls('store_set')).toEqual([]);
   });
 
+  test('a theme change that overtakes the stored theme is kept', async ({ page, host }) => {
+    await pauseClock(page);
+    await host.install({ store: { TALLOWMARK_THEME_V1: 'abyss' }, delays: { store_get: 500 } });
+    await page.goto('/widget?widget=campaign-hud');
+    await expect
+      .poll(async () => (await host.calls('plugin:event|listen')).map((c) => c.args.event))
+      .toContain('tm-theme-changed');
+    await host.deliver('tm-theme-changed', { theme: 'mono' }, LABEL);
+    await expect(page.locator('html')).toHaveAttribute('data-theme', 'mono');
+    await page.clock.runFor(600);
+    expect((await host.calls('store_get'))[0].end).toBeDefined();
+    await expect(page.locator('html')).toHaveAttribute('data-theme', 'mono');
+  });
+
   test('the close button closes its own window; an unknown kind has an empty body', async ({
     page,
     host,
