@@ -164,9 +164,13 @@ bool handle_window_op(App& app, Call& call) {
     reply(done(w.unminimize()));
   else if (op == "set_focus")
     reply(done(w.set_focus()));
-  else if (op == "toggle_maximize" || op == "internal_toggle_maximize")
+  else if (op == "toggle_maximize")
     reply(done(w.toggle_maximize()));
-  else if (op == "start_dragging")
+  else if (op == "internal_toggle_maximize") {
+    // The drag region's double click: nothing for a window that cannot be resized.
+    auto resizable = w.is_resizable();
+    reply(resizable.ok() && !*resizable.value ? Answer::success() : done(w.toggle_maximize()));
+  } else if (op == "start_dragging")
     reply(done(w.start_dragging()));
   else if (op == "set_always_on_top")
     flag([&](bool on) { return w.set_always_on_top(on); });

@@ -186,6 +186,9 @@ Status launch_default_handler(const std::string& url);
 // Work for the main loop from any thread; it runs from an idle source, never inline.
 void post_to_main(std::function<void()> work);
 
+// The X server's current time for a window, or GDK_CURRENT_TIME off X11.
+guint32 x11_server_time(GdkWindow* window);
+
 // Monitors in physical pixels.
 std::vector<Monitor> list_monitors();
 Monitor monitor_info(GdkMonitor* monitor);

@@ -236,9 +236,10 @@ std::optional<std::string> ShellWindow::build(const WindowOptions& o) {
   // Under automation the WebDriver session makes the first navigation of the main window.
   if (!controlled || label_ != "main") load_start_page();
 
-  if (o.visible)
+  if (o.visible) {
     gtk_widget_show_all(w);
-  else
+    if (o.focus) gtk_widget_grab_focus(GTK_WIDGET(view_));
+  } else
     gtk_widget_realize(w);
   return std::nullopt;
 }

@@ -85,9 +85,21 @@ Status ShellWindow::unminimize() {
   return ok_status();
 }
 
+namespace {
+
+// Window managers refuse focus to a request without a timestamp; outside an input event the
+// server's current time is the honest one.
+guint32 focus_time(GtkWindow* window) {
+  if (guint32 t = gtk_get_current_event_time()) return t;
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  return gdk ? x11_server_time(gdk) : GDK_CURRENT_TIME;
+}
+
+}  // namespace
+
 Status ShellWindow::set_focus() {
   if (!window_) return closed(label_);
-  gtk_window_present_with_time(window_, gtk_get_current_event_time());
+  gtk_window_present_with_time(window_, focus_time(window_));
   if (view_) gtk_widget_grab_focus(GTK_WIDGET(view_));
   return ok_status();
 }
