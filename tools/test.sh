@@ -22,6 +22,8 @@ echo "== front-end unit tests"
 (cd web && npm run --silent test:unit)
 
 echo "== front-end browser tests"
+WICKMERE_PREVIEW_PORT=$(node -e 'const s = require("net").createServer().listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); })')
+export WICKMERE_PREVIEW_PORT
 (cd web && npm run --silent test:browser)
 
 echo "== end-to-end tests"

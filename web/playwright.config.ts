@@ -3,13 +3,16 @@ import { execSync } from 'node:child_process';
 
 // Debian's chromium: the tests never download a browser of their own.
 const chromium = process.env.CHROMIUM_PATH || execSync('command -v chromium').toString().trim();
+// The test script hands every run a free port, so parallel runs on one machine never meet.
+const port = Number(process.env.WICKMERE_PREVIEW_PORT || 4173);
+const origin = `http://127.0.0.1:${port}`;
 
 export default defineConfig({
   testDir: 'tests-browser',
   fullyParallel: true,
   reporter: [['list']],
   use: {
-    baseURL: 'http://127.0.0.1:4173',
+    baseURL: origin,
     launchOptions: {
       executablePath: chromium,
       args: [
@@ -22,8 +25,8 @@ export default defineConfig({
     },
   },
   webServer: {
-    command: 'npx vite preview --host 127.0.0.1 --port 4173 --strictPort',
-    url: 'http://127.0.0.1:4173',
-    reuseExistingServer: !process.env.CI,
+    command: `npx vite preview --host 127.0.0.1 --port ${port} --strictPort`,
+    url: origin,
+    reuseExistingServer: !process.env.CI && !process.env.WICKMERE_PREVIEW_PORT,
   },
 });
