@@ -54,7 +54,8 @@ export function freePort() {
   });
 }
 
-const live = new Set(); // everything still to be ended: { end() }
+const live = new Set(); // programs and drivers still to be ended: { end() }
+const folderSets = new Set(); // removed last, once nothing runs in them
 
 // A fresh home with the XDG folders the program uses. APPDATA is unset unless given.
 export function makeFolders() {
@@ -68,7 +69,7 @@ export function makeFolders() {
   };
   for (const d of [folders.home, folders.config, folders.data]) mkdirSync(d, { recursive: true });
   mkdirSync(folders.runtime, { recursive: true, mode: 0o700 });
-  live.add({ end: () => rmSync(root, { recursive: true, force: true }) });
+  folderSets.add(folders);
   return folders;
 }
 
@@ -107,22 +108,29 @@ function pidAlive(pid) {
   }
 }
 
-// The program's processes whose HOME is this folder set: the driver starts the program itself,
-// so this is how its pid is found (and how no instance is left behind).
-export function programPids(folders) {
-  const pids = [];
+// Every process whose HOME is this folder set: the program, its web and network processes, and
+// whatever they started in turn (a session bus, the accessibility bus). The driver starts the
+// program itself, so this is also how its pid is found.
+export function processesIn(folders) {
+  const found = [];
   for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
+    if (!/^\d+$/.test(name) || Number(name) === process.pid) continue;
     try {
       const env = readFileSync(`/proc/${name}/environ`, 'utf8').split('\0');
       if (!env.includes(`HOME=${folders.home}`)) continue;
       const exe = readFileSync(`/proc/${name}/cmdline`, 'utf8').split('\0')[0];
-      if (exe === binary || exe.endsWith('/wickmere')) pids.push(Number(name));
+      found.push({ pid: Number(name), exe });
     } catch {
       // gone, or not ours to read
     }
   }
-  return pids;
+  return found;
+}
+
+export function programPids(folders) {
+  return processesIn(folders)
+    .filter((p) => p.exe === binary)
+    .map((p) => p.pid);
 }
 
 async function killAndWait(pid, timeout = 5000) {
@@ -216,7 +224,7 @@ async function openSession(port, capabilities) {
     hostname: '127.0.0.1',
     port,
     path: '/',
-    logLevel: 'error',
+    logLevel: 'silent',
     connectionRetryCount: 0,
     connectionRetryTimeout: 30_000,
     capabilities,
@@ -392,12 +400,28 @@ function canConnect(port) {
   });
 }
 
-// Ends everything started so far: programs, drivers, then the folders.
+// Ends everything started so far: sessions, programs and drivers, anything else still running
+// in the test folders, then the folders themselves.
 export async function cleanup() {
-  const entries = [...live];
+  const entries = [...live].reverse();
   live.clear();
-  // programs and drivers first, folders (added first) last
-  for (const e of entries.reverse()) await Promise.resolve(e.end()).catch(() => {});
+  for (const e of entries) {
+    try {
+      await e.end();
+    } catch {
+      // already gone
+    }
+  }
+  const folders = [...folderSets];
+  folderSets.clear();
+  for (const f of folders) {
+    for (const p of processesIn(f)) await killAndWait(p.pid, 2000);
+    try {
+      rmSync(f.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    } catch (e) {
+      console.error(`could not remove ${f.root}: ${e.message}`);
+    }
+  }
 }
 
 // --- the X window, read with xdotool and xwininfo -------------------------------------------

@@ -5,10 +5,7 @@ import { App, cleanup, makeFolders } from '../lib/harness.js';
 
 after(cleanup);
 
-// Until the shell serves the embedded page and answers the ipc handler.
-const pending = 'the GTK shell is not in the program yet';
-
-test('store_set survives a restart and store_get reads it back', { timeout: 90_000, skip: pending }, async () => {
+test('store_set survives a restart and store_get reads it back', { timeout: 90_000 }, async () => {
   const folders = makeFolders();
   const app = await App.start({ folders });
   const value = JSON.stringify({ text: 'già visto', n: 3 });
@@ -21,7 +18,7 @@ test('store_set survives a restart and store_get reads it back', { timeout: 90_0
   await app.close();
 });
 
-test('answers from the main page', { timeout: 90_000, skip: pending }, async (t) => {
+test('answers from the main page', { timeout: 90_000 }, async (t) => {
   const app = await App.start();
   const cases = [
     ['an unknown command', 'x', {}, { error: 'Command x not found' }],
@@ -34,10 +31,13 @@ test('answers from the main page', { timeout: 90_000, skip: pending }, async (t)
   await app.close();
 });
 
-test('a widget window is refused shell ops it is not granted', { timeout: 90_000, skip: pending }, async () => {
+test('a widget window is refused shell ops it is not granted', { timeout: 90_000 }, async () => {
   const app = await App.start();
   assert.deepEqual(
-    await app.ipc('create_widget_window', { label: 'widget-campaign-hud', widget: 'campaign-hud' }),
+    await app.ipc('create_widget_window', {
+      label: 'widget-campaign-hud',
+      widget: 'campaign-hud',
+    }),
     { ok: null },
   );
   await app.switchToWindow('widget=campaign-hud');

@@ -7,15 +7,13 @@ import { cleanup, crashFile, exitOf, launch, makeFolders } from '../lib/harness.
 
 after(cleanup);
 
-const pending = 'start-up does not build the context on its own thread yet';
-
 const cases = [
   ['APPDATA unset: the log goes under XDG_CONFIG_HOME', false],
   ['APPDATA set: the log goes under APPDATA', true],
 ];
 
 for (const [name, withAppdata] of cases) {
-  test(`a context fault ends with 101 (${name})`, { timeout: 60_000, skip: pending }, async () => {
+  test(`a context fault ends with 101 (${name})`, { timeout: 60_000 }, async () => {
     const folders = makeFolders();
     const appdata = withAppdata ? join(folders.root, 'roaming') : undefined;
     if (appdata) mkdirSync(appdata);

@@ -14,12 +14,9 @@ import {
 
 after(cleanup);
 
-// Until the shell serves the embedded page and answers the ipc handler.
-const pending = 'the GTK shell is not in the program yet';
-
 const widget = { label: 'widget-campaign-hud', widget: 'campaign-hud' };
 
-test('the main page mounts and the start-up panel is gone', { timeout: 90_000, skip: pending }, async () => {
+test('the main page mounts and the start-up panel is gone', { timeout: 90_000 }, async () => {
   const app = await App.start();
   await app.waitForSelector('.app-shell');
   await app.screenshot('main-page');
@@ -28,7 +25,7 @@ test('the main page mounts and the start-up panel is gone', { timeout: 90_000, s
   await app.close();
 });
 
-test('a widget window mounts its route', { timeout: 90_000, skip: pending }, async () => {
+test('a widget window mounts its route', { timeout: 90_000 }, async () => {
   const app = await App.start();
   await app.waitForSelector('.app-shell');
   await app.call('create_widget_window', widget);
@@ -39,20 +36,35 @@ test('a widget window mounts its route', { timeout: 90_000, skip: pending }, asy
   await app.close();
 });
 
-test('English stays chosen after a restart', { timeout: 90_000, skip: pending }, async () => {
-  const folders = makeFolders();
-  const app = await App.start({ folders });
-  await app.waitForSelector('.app-shell');
-  assert.equal(await app.exec(() => document.documentElement.lang), 'it');
-  await app.exec(() => localStorage.setItem('PARAGLIDE_LOCALE', 'en'));
-  await app.restart();
-  await app.waitForSelector('.app-shell');
-  assert.equal(await app.exec(() => localStorage.getItem('PARAGLIDE_LOCALE')), 'en');
-  assert.equal(await app.exec(() => document.documentElement.lang), 'en');
-  await app.close();
-});
+const noLanguagePicker = 'the built front end has no settings button with the language picker yet';
 
-test('a theme change reaches an open widget', { timeout: 90_000, skip: pending }, async () => {
+test(
+  'English chosen in the settings stays after a restart',
+  { timeout: 90_000, skip: noLanguagePicker },
+  async () => {
+    const folders = makeFolders();
+    const app = await App.start({ folders });
+    await app.waitForSelector('.app-shell');
+    const closeLabel = () =>
+      app.exec(() =>
+        document
+          .querySelector('[aria-label="Chiudi"], [aria-label="Close"]')
+          ?.getAttribute('aria-label'),
+      );
+    assert.equal(await closeLabel(), 'Chiudi');
+    await app.browser.$('[title="Impostazioni e scorciatoie"]').click();
+    await app.browser.$('#language-select').selectByAttribute('value', 'en');
+    await waitFor(async () => (await closeLabel()) === 'Close', {
+      what: 'the page to switch to English',
+    });
+    await app.restart();
+    await app.waitForSelector('.app-shell');
+    assert.equal(await closeLabel(), 'Close');
+    await app.close();
+  },
+);
+
+test('a theme change reaches an open widget', { timeout: 90_000 }, async () => {
   const app = await App.start();
   await app.waitForSelector('.app-shell');
   await app.call('create_widget_window', widget);
@@ -70,7 +82,7 @@ test('a theme change reaches an open widget', { timeout: 90_000, skip: pending }
   await app.close();
 });
 
-test('moved bounds survive a restart', { timeout: 90_000, skip: pending }, async () => {
+test('moved bounds survive a restart', { timeout: 90_000 }, async () => {
   const folders = makeFolders();
   const app = await App.start({ folders });
   await app.waitForSelector('.app-shell');

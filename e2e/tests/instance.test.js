@@ -15,10 +15,7 @@ import {
 
 after(cleanup);
 
-// Until the shell serves the embedded page and answers the ipc handler.
-const pending = 'the GTK shell is not in the program yet';
-
-test('a second launch hands over to the first and ends with 0', { timeout: 90_000, skip: pending }, async (t) => {
+test('a second launch hands over to the first and ends with 0', { timeout: 90_000 }, async (t) => {
   const folders = makeFolders();
   const first = launch(folders);
   const id = await waitForWindow(first.pid);
@@ -45,7 +42,7 @@ test('a second launch hands over to the first and ends with 0', { timeout: 90_00
 
 test(
   'closing the main window ends the program with 0 while a widget is open',
-  { timeout: 90_000, skip: pending },
+  { timeout: 90_000 },
   async () => {
     const app = await App.start({ mode: 'target' });
     assert.deepEqual(
