@@ -12,40 +12,77 @@ const median = (xs) => {
 };
 const ms = (x) => `${x.toFixed(3)} ms`;
 
+// performance.now() in the page ticks in whole milliseconds here, so single calls cannot be
+// timed: the calls are timed in chunks and each chunk gives one per-call mean.
+const CHUNK = 100;
+
 async function roundTrip() {
   const app = await App.start();
   await app.browser.setTimeout({ script: 300_000 });
   await app.waitForSelector('.app-shell').catch(() => {});
-  const result = await app.browser.executeAsync((calls, done) => {
-    const stats = (xs) => {
-      const s = xs.slice().sort((a, b) => a - b);
-      return { median: s[Math.floor(s.length / 2)], p99: s[Math.floor(s.length * 0.99)] };
-    };
-    const body = JSON.stringify({ cmd: 'store_get', args: { key: 'TALLOWMARK_BENCH_ABSENT_V1' } });
-    (async () => {
-      const ipc = [];
-      for (let i = 0; i < calls; i++) {
-        const t = performance.now();
-        await window.webkit.messageHandlers.ipc.postMessage(body);
-        ipc.push(performance.now() - t);
-      }
-      const base = [];
-      for (let i = 0; i < calls; i++) {
-        const t = performance.now();
-        await Promise.resolve();
-        base.push(performance.now() - t);
-      }
-      const entries = performance.getEntriesByType('resource');
-      const nav = performance.getEntriesByType('navigation')[0];
-      const size = (e) => e.decodedBodySize || e.encodedBodySize || e.transferSize || 0;
-      done({
-        ipc: stats(ipc),
-        base: stats(base),
-        resources: entries.length,
-        bytes: entries.reduce((n, e) => n + size(e), 0) + (nav ? size(nav) : 0),
+  const result = await app.browser.executeAsync(
+    (calls, chunk, done) => {
+      const stats = (xs) => {
+        const s = xs.slice().sort((a, b) => a - b);
+        return { median: s[Math.floor(s.length / 2)], p99: s[Math.floor(s.length * 0.99)] };
+      };
+      const body = JSON.stringify({
+        cmd: 'store_get',
+        args: { key: 'TALLOWMARK_BENCH_ABSENT_V1' },
       });
-    })().catch((e) => done({ error: String(e) }));
-  }, CALLS);
+      const timeChunks = async (one) => {
+        const means = [];
+        const t0 = performance.now();
+        for (let i = 0; i < calls; i += chunk) {
+          const t = performance.now();
+          for (let j = 0; j < chunk; j++) await one();
+          means.push((performance.now() - t) / chunk);
+        }
+        return { ...stats(means), mean: (performance.now() - t0) / calls };
+      };
+      (async () => {
+        const ipc = await timeChunks(() => window.webkit.messageHandlers.ipc.postMessage(body));
+        const base = await timeChunks(() => Promise.resolve());
+        done({ ipc, base });
+      })().catch((e) => done({ error: String(e) }));
+    },
+    CALLS,
+    CHUNK,
+  );
+  result.bytes = await app.browser.executeAsync((done) => {
+    // Resource timing has no entries for the program's own scheme, so the files the page uses
+    // are collected from the document and fetched again to be counted.
+    const urls = new Set([location.href]);
+    for (const el of document.querySelectorAll('link[href], script[src], img[src]')) {
+      urls.add(new URL(el.getAttribute('href') ?? el.getAttribute('src'), location.href).href);
+    }
+    const loaded = new Set();
+    document.fonts.forEach((f) => {
+      if (f.status === 'loaded')
+        loaded.add(`${f.family.replace(/"/g, '')}|${f.weight}|${f.unicodeRange}`);
+    });
+    for (const sheet of document.styleSheets) {
+      let rules = [];
+      try {
+        rules = [...sheet.cssRules];
+      } catch {}
+      for (const r of rules) {
+        if (!(r instanceof CSSFontFaceRule)) continue;
+        const key = `${r.style.getPropertyValue('font-family').replace(/["']/g, '').trim()}|${r.style.getPropertyValue('font-weight') || 'normal'}|${r.style.getPropertyValue('unicode-range') || 'U+0-10FFFF'}`;
+        const url = r.style.getPropertyValue('src').match(/url\(["']?([^"')]+)/)?.[1];
+        if (url && loaded.has(key)) urls.add(new URL(url, sheet.href ?? location.href).href);
+      }
+    }
+    Promise.all(
+      [...urls].map((u) =>
+        fetch(u)
+          .then((r) => r.arrayBuffer())
+          .then((b) => b.byteLength),
+      ),
+    )
+      .then((sizes) => done({ files: sizes.length, bytes: sizes.reduce((a, b) => a + b, 0) }))
+      .catch((e) => done({ error: String(e) }));
+  });
   await app.close();
   return result;
 }
@@ -80,13 +117,19 @@ async function startUp() {
 try {
   const rt = await roundTrip();
   if (rt.error) throw new Error(rt.error);
-  console.log(`command round trip over ${CALLS} calls (store_get of an absent key):`);
-  console.log(`  ipc      median ${ms(rt.ipc.median)}  p99 ${ms(rt.ipc.p99)}`);
   console.log(
-    `  baseline median ${ms(rt.base.median)}  p99 ${ms(rt.base.p99)}  (await Promise.resolve())`,
+    `command round trip, ${CALLS} calls (store_get of an absent key), per-call means of chunks of ${CHUNK}:`,
   );
-  console.log(`  ratio    median ${(rt.ipc.median / Math.max(rt.base.median, 1e-6)).toFixed(0)}x`);
-  console.log(`front end loaded: ${rt.resources} resources + the document, ${rt.bytes} bytes`);
+  console.log(
+    `  ipc      median ${ms(rt.ipc.median)}  p99 ${ms(rt.ipc.p99)}  mean ${ms(rt.ipc.mean)}`,
+  );
+  console.log(
+    `  baseline median ${ms(rt.base.median)}  p99 ${ms(rt.base.p99)}  mean ${ms(rt.base.mean)}  (await Promise.resolve())`,
+  );
+  console.log(`  ratio of means ${(rt.ipc.mean / Math.max(rt.base.mean, 1e-9)).toFixed(0)}x`);
+  console.log(
+    `front end used by the main page: ${rt.bytes.files} files, ${rt.bytes.bytes} bytes (document, preloads, style sheets, images, loaded fonts)`,
+  );
   const st = await startUp();
   console.log(`start-up, median of ${STARTS}:`);
   console.log(`  process start -> main window mapped: ${ms(st.shown)}`);
