@@ -36,33 +36,35 @@ test('a widget window mounts its route', { timeout: 90_000 }, async () => {
   await app.close();
 });
 
-const noLanguagePicker = 'the built front end has no settings button with the language picker yet';
-
-test(
-  'English chosen in the settings stays after a restart',
-  { timeout: 90_000, skip: noLanguagePicker },
-  async () => {
-    const folders = makeFolders();
-    const app = await App.start({ folders });
-    await app.waitForSelector('.app-shell');
-    const closeLabel = () =>
-      app.exec(() =>
-        document
-          .querySelector('[aria-label="Chiudi"], [aria-label="Close"]')
-          ?.getAttribute('aria-label'),
-      );
-    assert.equal(await closeLabel(), 'Chiudi');
-    await app.browser.$('[title="Impostazioni e scorciatoie"]').click();
-    await app.browser.$('#language-select').selectByAttribute('value', 'en');
-    await waitFor(async () => (await closeLabel()) === 'Close', {
-      what: 'the page to switch to English',
-    });
-    await app.restart();
-    await app.waitForSelector('.app-shell');
-    assert.equal(await closeLabel(), 'Close');
-    await app.close();
-  },
-);
+test('English chosen in the settings stays after a restart', { timeout: 90_000 }, async () => {
+  const folders = makeFolders();
+  const app = await App.start({ folders });
+  await app.waitForSelector('.app-shell');
+  const closeLabel = () =>
+    app.exec(() =>
+      document
+        .querySelector('[aria-label="Chiudi"], [aria-label="Close"]')
+        ?.getAttribute('aria-label'),
+    );
+  assert.equal(await closeLabel(), 'Chiudi');
+  // The settings button of the waiting view a fresh profile starts in, or the main view's.
+  const opened = await app.exec(() => {
+    const button = [...document.querySelectorAll('button')].find(
+      (b) => b.textContent.trim() === 'Impostazioni' || b.title === 'Impostazioni e scorciatoie',
+    );
+    button?.click();
+    return !!button;
+  });
+  assert.ok(opened, 'a settings button is on the page');
+  await app.browser.$('#language-select').selectByAttribute('value', 'en');
+  await waitFor(async () => (await closeLabel()) === 'Close', {
+    what: 'the page to switch to English',
+  });
+  await app.restart();
+  await app.waitForSelector('.app-shell');
+  assert.equal(await closeLabel(), 'Close');
+  await app.close();
+});
 
 test('a theme change reaches an open widget', { timeout: 90_000 }, async () => {
   const app = await App.start();
