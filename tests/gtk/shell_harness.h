@@ -3,9 +3,12 @@
 // after which the loop ends with kTimedOut.
 #pragma once
 
+#include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -58,6 +61,27 @@ function report(value) { return call('report', {value}); }
 })().catch(e => report({exception: String(e)}));
 </script></body></html>)";
 }
+
+// Tests that move the one pointer of the display take turns: held for the test's length, so that
+// two of them running at once (ctest -j) never press into each other's windows.
+class PointerLock {
+ public:
+  PointerLock() {
+    const char* display = getenv("DISPLAY");
+    const std::string path = "/tmp/wickmere-test-pointer-" + std::to_string(getuid()) + "-" +
+                             std::string(display ? display : "none") + ".lock";
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~PointerLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  PointerLock(const PointerLock&) = delete;
+  PointerLock& operator=(const PointerLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 class ShellTest : public ::testing::Test {
  public:

@@ -209,33 +209,46 @@ TEST_F(ShellTest, AnEmittedEventReachesEveryWindowTheSenderIncluded) {
 }
 
 TEST_F(ShellTest, EmitFromAPageReachesItselfAndEmitToOnlyItsTarget) {
+  // main waits until all three pages listen, then sends one event to widget-a and one to all.
   assets_->html("/", listening_page(R"(
-    await new Promise(r => setTimeout(r, 200));
+    while (!(await call('all_ready', {})).ok) await new Promise(r => setTimeout(r, 50));
     await call('plugin:event|emit_to', {target: 'widget-a', event: 'ping', payload: 'to-a'});
     await call('plugin:event|emit', {event: 'ping', payload: 'all'});)"));
   assets_->html("/widget", listening_page(""));
-  on_report = [&](App& app) {
-    size_t delivered = 0;
-    for (const auto& r : reports) delivered += r.value.is_object() && r.value.contains("delivered");
-    if (delivered >= 3) app.exit(0);
+  auto delivered = [&] {
+    std::multiset<std::pair<std::string, json>> got;
+    for (const auto& r : reports)
+      if (r.value.is_object() && r.value.contains("delivered")) got.insert({r.window, r.value["delivered"]});
+    return got;
   };
-  run_shell(
+  on_report = [&](App& app) {
+    if (delivered().size() >= 4) app.exit(0);
+  };
+  auto ready_count = [&] {
+    size_t n = 0;
+    for (const auto& r : reports) n += r.value == "ready";
+    return n;
+  };
+  const int code = run_shell(
       [&](App& app) -> std::optional<std::string> {
-        app.create_window(options("main"));
-        app.create_window(options("widget-a", "/widget"));
-        app.create_window(options("widget-b", "/widget"));
+        for (auto [label, url] : {std::pair{"main", "/"}, {"widget-a", "/widget"}, {"widget-b", "/widget"}})
+          if (!app.create_window(options(label, url)).ok()) return "no window";
         return std::nullopt;
       },
-      {}, 8000);
-  std::multiset<std::pair<std::string, std::string>> got;
-  for (const auto& r : reports)
-    if (r.value.is_object() && r.value.contains("delivered"))
-      got.insert({r.window, r.value["delivered"]["payload"].get<std::string>()});
-  const std::multiset<std::pair<std::string, std::string>> want = {
-      {"main", "all"}, {"widget-a", "all"}, {"widget-b", "all"}, {"widget-a", "to-a"}};
-  // Three or four arrive before the exit; whichever did must be among these, to-a only in widget-a.
-  for (const auto& g : got) EXPECT_TRUE(want.count(g)) << g.first << " " << g.second;
-  EXPECT_GE(got.size(), 3u);
+      {{"all_ready", [&](App&, const Call&) {
+          return ready_count() == 3 ? Answer::success(true) : Answer::failure("not yet");
+        }}});
+  EXPECT_EQ(code, 0);
+  auto event = [](const char* payload, std::optional<std::string> target) {
+    json m = {{"kind", "event"}, {"event", "ping"}, {"payload", payload}};
+    if (target) m["target"] = *target;
+    return m;
+  };
+  const std::multiset<std::pair<std::string, json>> want = {{"main", event("all", std::nullopt)},
+                                                            {"widget-a", event("all", std::nullopt)},
+                                                            {"widget-b", event("all", std::nullopt)},
+                                                            {"widget-a", event("to-a", "widget-a")}};
+  EXPECT_EQ(delivered(), want);
 }
 
 TEST_F(ShellTest, ServesAssetsWithStatusTypeAndHeaders) {
@@ -287,6 +300,7 @@ TEST_F(ShellTest, NavigationAwayFromTheOwnOriginIsRefused) {
 // until the expected window answers, since the window manager maps and stacks in its own time;
 // once `main` has had a click it is on top, so a click reaching `below` went through it.
 TEST_F(ShellTest, IgnoringCursorEventsPassesClicksThrough) {
+  PointerLock pointer;
   assets_->html("/", test_page(R"(
     document.body.style.height = '100vh';
     document.addEventListener('mousedown', () => report('down'));
@@ -332,6 +346,64 @@ TEST_F(ShellTest, IgnoringCursorEventsPassesClicksThrough) {
   g_source_remove(clicker);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(phase, Done);
+}
+
+// Pressing on the page and asking for a drag lets the window manager move the window with the
+// pointer, as the title bar does. The whole gesture repeats until the window has followed it:
+// under load the page may ask only after the button is up again, and then nothing moves.
+TEST_F(ShellTest, StartDraggingMovesTheWindowWithThePointer) {
+  PointerLock pointer;
+  assets_->html("/", test_page(R"(
+    document.body.style.height = '100vh';
+    document.addEventListener('mousedown', async () => report(await call('plugin:window|start_dragging', {})));
+    await report('ready');)"));
+  struct State {
+    bool loaded = false, moved = false;
+    Position start{};
+  } state;
+  std::shared_ptr<Window> w;
+  on_report = [&](App&) {
+    if (reports.back().value == "ready") {
+      state.start = *w->outer_position().value;
+      state.loaded = true;
+    }
+  };
+  on_event = [&](App& app, Window&, const WindowEvent& e) {
+    if (state.loaded && e.kind == WindowEventKind::Moved && e.position.x - state.start.x >= 100) {
+      state.moved = true;
+      app.exit(0);
+    }
+  };
+  guint gesture = g_timeout_add(
+      2500,
+      [](gpointer data) -> gboolean {
+        auto* s = static_cast<State*>(data);
+        if (s->loaded && !s->moved)
+          g_spawn_command_line_async(
+              "xdotool mousemove 300 200 mousedown 1 sleep 1 mousemove 400 300 sleep 0.2 mousemove 500 400 "
+              "sleep 0.3 mouseup 1",
+              nullptr);
+        return G_SOURCE_CONTINUE;
+      },
+      &state);
+  const int code = run_shell(
+      [&](App& app) -> std::optional<std::string> {
+        WindowOptions o = options("main");
+        o.x = 100;
+        o.y = 100;
+        o.decorations = false;
+        auto made = app.create_window(o);
+        if (!made.ok()) return made.error;
+        w = *made.value;
+        return std::nullopt;
+      },
+      {}, 25000);
+  g_source_remove(gesture);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(state.moved);
+  bool answered_ok = false;
+  for (const auto& r : reports) answered_ok = answered_ok || r.value == json({{"ok", nullptr}});
+  EXPECT_TRUE(answered_ok);
 }
 
 // The opener's page script hands outside links to the host; the page itself stays.
