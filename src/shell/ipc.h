@@ -46,7 +46,8 @@
 // message of that channel as a "channel" delivery with the same id.
 namespace wm::shell {
 
-using json = nlohmann::json;
+// Insertion-ordered: records that cross to the page keep the key order they were built in.
+using json = nlohmann::ordered_json;
 
 // A command's answer: a JSON value (null when there is nothing to answer) or an error text.
 struct Answer {

@@ -73,6 +73,10 @@ TEST_F(LogCommands, LogCharactersAnswersTheList) {
   EXPECT_EQ(a.value[0]["name"], "Aria");
   EXPECT_EQ(a.value[0]["class"], "Monk");
   EXPECT_EQ(a.value[0]["named"], true);
+  // The page gets the record's keys in their own order, not sorted.
+  const std::string reply = a.to_reply_text();
+  EXPECT_LT(reply.find("\"name\""), reply.find("\"class\""));
+  EXPECT_LT(reply.find("\"lastSeen\""), reply.find("\"areas\""));
 
   const Answer empty = call("log_characters", {{"path", dir_.write("Empty.txt", "")}});
   ASSERT_TRUE(empty.ok) << empty.error;

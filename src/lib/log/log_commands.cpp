@@ -8,22 +8,19 @@
 namespace wm {
 namespace {
 
-// The channel's JSON type sorts object keys, so the records' own key order ends here.
-json plain(const nlohmann::ordered_json& j) { return json(j); }
-
 Answer read_log_tail_command(CommandContext& ctx) {
   const std::string path = ctx.args.text("path");
   const uint64_t from = ctx.args.u64("fromByte");
   auto r = log::read_log_tail(path, from);
   if (auto* err = std::get_if<std::string>(&r)) return Answer::failure(*err);
-  return Answer::success(plain(log::to_json(std::get<log::LogTailResult>(r))));
+  return Answer::success(log::to_json(std::get<log::LogTailResult>(r)));
 }
 
 Answer log_characters_command(CommandContext& ctx) {
   const std::string path = ctx.args.text("path");
   auto r = log::scan_log_characters(path);
   if (auto* err = std::get_if<std::string>(&r)) return Answer::failure(*err);
-  return Answer::success(plain(log::to_json(std::get<std::vector<log::LogCharacter>>(r))));
+  return Answer::success(log::to_json(std::get<std::vector<log::LogCharacter>>(r)));
 }
 
 Answer detect_log_file_command(CommandContext& ctx) {
