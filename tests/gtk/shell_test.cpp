@@ -2,6 +2,8 @@
 // scheme and the navigation rule.
 #include <gtk/gtk.h>
 
+#include <fstream>
+
 #include "shell/gtk/shell.h"
 #include "shell/plugin_app.h"
 #include "shell_harness.h"
@@ -404,6 +406,93 @@ TEST_F(ShellTest, StartDraggingMovesTheWindowWithThePointer) {
   bool answered_ok = false;
   for (const auto& r : reports) answered_ok = answered_ok || r.value == json({{"ok", nullptr}});
   EXPECT_TRUE(answered_ok);
+}
+
+// Files dragged from another window onto the page arrive as shell://drag-* events with their
+// paths. The drag source is a plain GTK window of this process offering a uri-list.
+TEST_F(ShellTest, DroppedFilesReachThePageAsPaths) {
+  PointerLock pointer;
+  const auto dropped = root_ / "build one.xml";
+  { std::ofstream(dropped) << "<x/>"; }
+  assets_->html("/", test_page(R"(
+    window.__WICKMERE_BRIDGE__ = { deliver(m) { report({event: m.event, payload: m.payload, target: m.target}); } };
+    for (const e of ['enter', 'over', 'drop', 'leave'])
+      await call('plugin:event|listen', {event: 'shell://drag-' + e, target: 'main'});
+    await call('plugin:event|ready', {});
+    await report('ready');)"));
+  struct State {
+    bool loaded = false, dropped = false;
+    std::string uri;
+  } state;
+  GError* error = nullptr;
+  gchar* uri = g_filename_to_uri(dropped.c_str(), nullptr, &error);
+  ASSERT_NE(uri, nullptr);
+  state.uri = uri;
+  g_free(uri);
+  on_report = [&](App& app) {
+    const json& v = reports.back().value;
+    if (v == "ready") state.loaded = true;
+    if (v.is_object() && v.value("event", "") == "shell://drag-drop") {
+      state.dropped = true;
+      app.exit(0);
+    }
+  };
+  guint gesture = g_timeout_add(
+      3000,
+      [](gpointer data) -> gboolean {
+        auto* s = static_cast<State*>(data);
+        if (s->loaded && !s->dropped)
+          g_spawn_command_line_async(
+              "xdotool mousemove 150 150 mousedown 1 sleep 0.2 mousemove 170 170 sleep 0.2 mousemove 400 300 "
+              "sleep 0.2 mousemove 700 400 sleep 0.3 mousemove 710 410 sleep 0.3 mouseup 1",
+              nullptr);
+        return G_SOURCE_CONTINUE;
+      },
+      &state);
+  GtkWidget* source = nullptr;
+  const int code = run_shell(
+      [&](App& app) -> std::optional<std::string> {
+        // The source: a small window at the top left that offers the file.
+        source = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_default_size(GTK_WINDOW(source), 200, 200);
+        gtk_window_move(GTK_WINDOW(source), 50, 50);
+        GtkWidget* box = gtk_event_box_new();
+        gtk_container_add(GTK_CONTAINER(source), box);
+        GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
+        gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
+        using DataGet = void (*)(GtkWidget*, GdkDragContext*, GtkSelectionData*, guint, guint, gpointer);
+        DataGet offer = [](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer user) {
+          auto* s = static_cast<State*>(user);
+          gchar* uris[] = {const_cast<gchar*>(s->uri.c_str()), nullptr};
+          gtk_selection_data_set_uris(data, uris);
+        };
+        g_signal_connect(box, "drag-data-get", G_CALLBACK(offer), &state);
+        gtk_widget_show_all(source);
+        WindowOptions o = options("main");
+        o.x = 500;
+        o.y = 250;
+        o.width = 500;
+        o.height = 400;
+        return app.create_window(o).ok() ? std::nullopt : std::optional<std::string>("no window");
+      },
+      {}, 25000);
+  g_source_remove(gesture);
+  if (source) gtk_widget_destroy(source);
+  EXPECT_EQ(code, 0);
+  std::vector<std::string> names;
+  json drop;
+  for (const auto& r : reports)
+    if (r.value.is_object() && r.value.contains("event")) {
+      const std::string name = r.value["event"];
+      if (names.empty() || names.back() != name) names.push_back(name);
+      if (name == "shell://drag-drop") drop = r.value;
+    }
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.front(), "shell://drag-enter");
+  EXPECT_EQ(names.back(), "shell://drag-drop");
+  EXPECT_EQ(drop["target"], "main");
+  EXPECT_EQ(drop["payload"]["paths"], json({dropped.string()}));
+  EXPECT_TRUE(drop["payload"]["position"].contains("x"));
 }
 
 // The opener's page script hands outside links to the host; the page itself stays.
