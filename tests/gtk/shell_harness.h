@@ -167,4 +167,21 @@ class ShellTest : public ::testing::Test {
   guint deadline_ = 0;
 };
 
+inline WindowOptions options(const std::string& label, const std::string& url = "/") {
+  WindowOptions o;
+  o.label = label;
+  o.url = url;
+  o.title = "Test " + label;
+  o.width = 420;
+  o.height = 300;
+  return o;
+}
+
+// Ends the loop once `n` reports have arrived.
+inline std::function<void(App&)> exit_after(size_t n, std::vector<ShellTest::Report>& reports, int code = 0) {
+  return [n, &reports, code](App& app) {
+    if (reports.size() >= n) app.exit(code);
+  };
+}
+
 }  // namespace wm::shell::testing
