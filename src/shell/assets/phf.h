@@ -24,7 +24,7 @@ inline uint64_t key_hash(std::string_view key, uint64_t seed) {
   }
   if (i < key.size()) {
     uint64_t t = 0;
-    std::memcpy(&t, key.data() + i, key.size() - i);
+    for (size_t j = key.size(); j > i; --j) t = (t << 8) | static_cast<uint8_t>(key[j - 1]);
     h = (h ^ t) * m;
   }
   h ^= h >> 47;
