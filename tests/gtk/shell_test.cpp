@@ -69,6 +69,27 @@ TEST_F(ShellTest, WindowReportsItsFlagsAndSize) {
   EXPECT_EQ(reports[0].value, json({{"ok", {{"width", 420 * scale}, {"height", 300 * scale}}}}));
 }
 
+TEST_F(ShellTest, ThePageZoomsItsWebView) {
+  assets_->html("/", test_page("await report(await call('plugin:webview|set_webview_zoom', {value: 1.5}));"));
+  std::shared_ptr<gtk::ShellWindow> w;
+  double zoom = 0;
+  on_report = [&](App& app) {
+    zoom = webkit_web_view_get_zoom_level(w->view());
+    app.exit(0);
+  };
+  run_shell(
+      [&](App& app) -> std::optional<std::string> {
+        auto made = app.create_window(options("main"));
+        if (!made.ok()) return made.error;
+        w = std::static_pointer_cast<gtk::ShellWindow>(*made.value);
+        return std::nullopt;
+      },
+      {});
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].value, json({{"ok", nullptr}}));
+  EXPECT_DOUBLE_EQ(zoom, 1.5);
+}
+
 TEST_F(ShellTest, MinimumSizeHoldsAgainstSmallerRequests) {
   assets_->html("/", test_page(R"(
     await call('plugin:window|set_size', {width: 100, height: 100});

@@ -1,3 +1,5 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <glib/gstdio.h>
 #include <unistd.h>
 
@@ -332,6 +334,15 @@ class GtkBuilder : public Builder {
 
  private:
   static void restart_process(const std::vector<std::string>& args) {
+    // Nothing of this process may reach the next one: an inherited instance lock or socket
+    // would make it take itself for a second launch.
+    if (DIR* fds = opendir("/proc/self/fd")) {
+      while (dirent* e = readdir(fds)) {
+        const int fd = std::atoi(e->d_name);
+        if (fd > 2 && fd != dirfd(fds)) fcntl(fd, F_SETFD, FD_CLOEXEC);
+      }
+      closedir(fds);
+    }
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
