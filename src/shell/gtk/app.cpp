@@ -1,6 +1,7 @@
+// The application and its builder: the main loop, the pools, folders, windows by label, event
+// delivery to pages, and the order in which run() starts everything.
 #include <dirent.h>
 #include <fcntl.h>
-#include <glib/gstdio.h>
 #include <unistd.h>
 
 #include <algorithm>
