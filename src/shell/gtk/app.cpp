@@ -14,6 +14,7 @@
 #include "lib/crash_log.h"
 #include "shell/app_config.h"
 #include "shell/gtk/shell.h"
+#include "shell/plugin_path.h"
 #include "shell/plugin_window.h"
 
 namespace wm::shell::gtk {
@@ -58,7 +59,8 @@ ShellApp::ShellApp(ManagedStates& states, std::shared_ptr<const Context> context
   router_.add_area("window", [](App& app, Call& call) { return handle_window_op(app, call); });
   router_.add_area("webview", [](App& app, Call& call) { return handle_webview_op(app, call); });
   router_.add_area("resources", [this](App&, Call& call) { return handle_resources_op(resources_, call); });
-  for (const char* area : {"image", "menu", "tray", "path"})
+  router_.add_area("path", [](App& app, Call& call) { return handle_path_op(app, call); });
+  for (const char* area : {"image", "menu", "tray"})
     router_.add_area(area, [](App&, Call& call) { return handle_unavailable_op(call); });
   for (Plugin* p : plugins) router_.add_plugin(p);
 }

@@ -1,0 +1,153 @@
+#include "shell/plugin_path.h"
+
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+#include "shell/plugin_ipc.h"
+
+namespace wm::shell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<fs::path> env_dir(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v || !*v || !fs::path(v).is_absolute()) return std::nullopt;
+  return fs::path(v);
+}
+
+std::optional<fs::path> home() { return env_dir("HOME"); }
+
+fs::path xdg(const char* name, const char* fallback_under_home) {
+  if (auto d = env_dir(name)) return *d;
+  return home().value_or("/") / fallback_under_home;
+}
+
+// A user folder named in the environment ("XDG_DOCUMENTS_DIR" ...).
+std::optional<fs::path> user_dir(const char* key) {
+  if (auto d = env_dir(key)) return d;
+  return std::nullopt;
+}
+
+std::string text_of(const fs::path& p) { return p.generic_string(); }
+
+}  // namespace
+
+std::optional<fs::path> base_directory(App& app, const std::string& name) {
+  auto app_dir = [](Result<fs::path> r) -> std::optional<fs::path> {
+    if (!r.ok()) return std::nullopt;
+    return *r.value;
+  };
+  if (name == "AppConfig") return app_dir(app.app_config_dir());
+  if (name == "AppData" || name == "AppLocalData") return app_dir(app.app_data_dir());
+  if (name == "AppCache") {
+    auto id = app.app_data_dir();
+    if (!id.ok()) return std::nullopt;
+    return xdg("XDG_CACHE_HOME", ".cache") / id.value->filename();
+  }
+  if (name == "AppLog") {
+    auto c = app.app_config_dir();
+    if (!c.ok()) return std::nullopt;
+    return *c.value / "logs";
+  }
+  if (name == "Home") return home();
+  if (name == "Config") return xdg("XDG_CONFIG_HOME", ".config");
+  if (name == "Data" || name == "LocalData") return xdg("XDG_DATA_HOME", ".local/share");
+  if (name == "Cache") return xdg("XDG_CACHE_HOME", ".cache");
+  if (name == "Document") return user_dir("XDG_DOCUMENTS_DIR").value_or(home().value_or("/") / "Documents");
+  if (name == "Download") return user_dir("XDG_DOWNLOAD_DIR").value_or(home().value_or("/") / "Downloads");
+  if (name == "Desktop") return user_dir("XDG_DESKTOP_DIR").value_or(home().value_or("/") / "Desktop");
+  if (name == "Picture") return user_dir("XDG_PICTURES_DIR").value_or(home().value_or("/") / "Pictures");
+  if (name == "Temp") {
+    std::error_code ec;
+    fs::path t = fs::temp_directory_path(ec);
+    if (ec) return std::nullopt;
+    return t;
+  }
+  return std::nullopt;
+}
+
+bool handle_path_op(App& app, Call& call) {
+  const OpName parts = split_op(call.name);
+  const std::string& op = parts.op;
+  const json& args = call.args.is_object() ? call.args : json::object();
+  auto fail = [&](const char* key, const char* expected) {
+    call.reply(Answer::failure("invalid args `" + std::string(key) + "` for command `" + op + "`: expected " +
+                               expected));
+    return true;
+  };
+  auto text = [&](const char* key) -> const std::string* {
+    auto it = args.find(key);
+    return it != args.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+  };
+  auto texts = [&](const char* key) -> std::optional<std::vector<std::string>> {
+    auto it = args.find(key);
+    if (it == args.end() || !it->is_array()) return std::nullopt;
+    std::vector<std::string> out;
+    for (const auto& v : *it) {
+      if (!v.is_string()) return std::nullopt;
+      out.push_back(v.get<std::string>());
+    }
+    return out;
+  };
+  auto joined = [](const std::vector<std::string>& list) {
+    fs::path p;
+    for (const auto& s : list) p /= s;
+    return p;
+  };
+
+  if (op == "join" || op == "resolve") {
+    auto list = texts("paths");
+    if (!list) return fail("paths", "a list of texts");
+    fs::path p = joined(*list);
+    if (op == "resolve") {
+      std::error_code ec;
+      p = fs::absolute(p, ec);
+      if (ec) return call.reply(Answer::failure(ec.message())), true;
+    }
+    call.reply(Answer::success(text_of(op == "resolve" ? p.lexically_normal() : p)));
+    return true;
+  }
+  if (op == "resolve_directory") {
+    const std::string* dir = text("directory");
+    if (!dir) return fail("directory", "the name of a base folder");
+    auto base = base_directory(app, *dir);
+    if (!base) return call.reply(Answer::failure("unknown or unavailable base folder: " + *dir)), true;
+    fs::path p = *base;
+    if (const std::string* rest = text("path")) p /= *rest;
+    call.reply(Answer::success(text_of(p)));
+    return true;
+  }
+  if (op != "basename" && op != "dirname" && op != "extname" && op != "is_absolute" && op != "normalize")
+    return false;
+  const std::string* path = text("path");
+  if (!path) return fail("path", "a text");
+  const fs::path p(*path);
+  if (op == "is_absolute") {
+    call.reply(Answer::success(p.is_absolute()));
+  } else if (op == "normalize") {
+    std::string n = text_of(p.lexically_normal());
+    if (n.size() > 1 && n.back() == '/') n.pop_back();
+    call.reply(Answer::success(n.empty() ? "." : n));
+  } else if (op == "dirname") {
+    if (!p.has_parent_path() || p.parent_path() == p)
+      return call.reply(Answer::failure("path " + *path + " has no parent")), true;
+    call.reply(Answer::success(text_of(p.parent_path())));
+  } else if (op == "extname") {
+    const std::string ext = p.extension().string();
+    if (ext.size() < 2) return call.reply(Answer::failure("path " + *path + " has no extension")), true;
+    call.reply(Answer::success(ext.substr(1)));
+  } else {  // basename
+    std::string name = p.filename().string();
+    if (name.empty()) return call.reply(Answer::failure("path " + *path + " has no file name")), true;
+    if (const std::string* ext = text("ext"); ext && !ext->empty() && name.size() > ext->size() &&
+                                              name.compare(name.size() - ext->size(), ext->size(), *ext) == 0)
+      name.resize(name.size() - ext->size());
+    call.reply(Answer::success(name));
+  }
+  return true;
+}
+
+}  // namespace wm::shell
