@@ -391,6 +391,42 @@ TEST_F(ShellTest, ACancelledFileDialogAnswersNull) {
   EXPECT_EQ(reports[0].value, json({{"ok", nullptr}}));
 }
 
+// A message dialog answers whether it was confirmed.
+TEST_F(ShellTest, AMessageDialogAnswersItsChoice) {
+  assets_->html("/", test_page(R"(
+    await report([await call('plugin:dialog|message', {message: '<b>not markup</b>', cancelLabel: 'No'}),
+                  await call('plugin:dialog|message', {message: 'Done', kind: 'warning'}),
+                  await call('plugin:dialog|message', {})]);)"));
+  plugins_.push_back(make_dialog_plugin());
+  on_report = exit_after(1, reports);
+  // Refuses the first dialog, confirms the second.
+  int seen = 0;
+  guint answerer = g_timeout_add(
+      100,
+      [](gpointer data) -> gboolean {
+        auto* seen = static_cast<int*>(data);
+        GList* all = gtk_window_list_toplevels();
+        for (GList* w = all; w; w = w->next)
+          if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+            gtk_dialog_response(GTK_DIALOG(w->data), (*seen)++ == 0 ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_OK);
+        g_list_free(all);
+        return G_SOURCE_CONTINUE;
+      },
+      &seen);
+  run_shell(
+      [&](App& app) {
+        return app.create_window(options("main")).ok() ? std::nullopt
+                                                       : std::optional<std::string>("no window");
+      },
+      {});
+  g_source_remove(answerer);
+  ASSERT_EQ(reports.size(), 1u);
+  const json& r = reports[0].value;
+  EXPECT_EQ(r[0], json({{"ok", false}}));
+  EXPECT_EQ(r[1], json({{"ok", true}}));
+  EXPECT_TRUE(r[2].contains("error"));
+}
+
 TEST_F(ShellTest, ClosingAWindowSendsTheCloseRequestToTheHandler) {
   assets_->html("/", test_page("await call('plugin:window|close', {});"));
   on_event = [](App& app, Window&, const WindowEvent& e) {

@@ -3,6 +3,8 @@
 // plugin:dialog|open {title?, directory?, multiple?, defaultPath?, filters?: [{name, extensions}]}
 //   -> a path, a list of paths when `multiple`, or null when cancelled.
 // plugin:dialog|save {title?, defaultPath?, filters?} -> a path or null.
+// plugin:dialog|message {message, title?, kind?: "info"|"warning"|"error", okLabel?,
+//   cancelLabel?} -> true when confirmed; with a cancel label, false when refused or closed.
 #include "shell/gtk/shell.h"
 #include "shell/plugin_ipc.h"
 
@@ -65,6 +67,31 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   delete p;
 }
 
+void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
+  auto* reply = static_cast<Reply*>(data);
+  (*reply)(Answer::success(response == GTK_RESPONSE_OK));
+  delete reply;
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+void show_message(GtkWindow* parent, const json& args, Reply reply) {
+  GtkMessageType type = GTK_MESSAGE_INFO;
+  const std::string kind = text(args, "kind").value_or("info");
+  if (kind == "warning") type = GTK_MESSAGE_WARNING;
+  if (kind == "error") type = GTK_MESSAGE_ERROR;
+  // The text goes in as a plain argument, never as markup.
+  GtkWidget* dialog = gtk_message_dialog_new(
+      parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+      GTK_BUTTONS_NONE, "%s", text(args, "message").value_or("").c_str());
+  if (auto title = text(args, "title")) gtk_window_set_title(GTK_WINDOW(dialog), title->c_str());
+  if (auto cancel = text(args, "cancelLabel"))
+    gtk_dialog_add_button(GTK_DIALOG(dialog), cancel->c_str(), GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), text(args, "okLabel").value_or("OK").c_str(), GTK_RESPONSE_OK);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), new Reply(std::move(reply)));
+  gtk_widget_show_all(dialog);
+}
+
 class DialogPlugin : public Plugin {
  public:
   std::string name() const override { return "dialog"; }
@@ -72,19 +99,23 @@ class DialogPlugin : public Plugin {
   bool handle(App& app, Call& call) override {
     const OpName parts = split_op(call.name);
     const std::string& op = parts.op;
+    if (op != "open" && op != "save" && op != "message") return false;
+    const json& args = call.args.is_object() ? call.args : json::object();
+    auto caller = std::static_pointer_cast<ShellWindow>(app.get_window(call.window_label));
+    GtkWindow* parent = caller && caller->alive() ? caller->gtk_window() : nullptr;
     if (op == "message") {
-      call.reply(Answer::failure(unavailable_text(call.name)));
+      if (!text(args, "message")) {
+        call.reply(Answer::failure("invalid args `message` for command `message`: expected a text"));
+        return true;
+      }
+      show_message(parent, args, call.reply);
       return true;
     }
-    if (op != "open" && op != "save") return false;
-    const json& args = call.args.is_object() ? call.args : json::object();
     const bool save = op == "save";
     const bool directory = !save && flag(args, "directory");
     const GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
                                         : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                     : GTK_FILE_CHOOSER_ACTION_OPEN;
-    auto caller = std::static_pointer_cast<ShellWindow>(app.get_window(call.window_label));
-    GtkWindow* parent = caller && caller->alive() ? caller->gtk_window() : nullptr;
     const std::string title = text(args, "title").value_or(save ? "Salva" : "Apri");
     GtkFileChooserNative* dialog =
         gtk_file_chooser_native_new(title.c_str(), parent, action, nullptr, nullptr);
