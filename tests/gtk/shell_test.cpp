@@ -2,12 +2,60 @@
 // scheme and the navigation rule.
 #include <gtk/gtk.h>
 
+#include "lib/crash_log.h"
 #include "shell/gtk/shell.h"
 #include "shell/plugin_app.h"
 #include "shell_harness.h"
 
 namespace wm::shell::testing {
 namespace {
+
+// Records its start and fails it when told to.
+class StartProbe : public Plugin {
+ public:
+  StartProbe(std::string name, std::vector<std::string>& started, bool fail)
+      : name_(std::move(name)), started_(started), fail_(fail) {}
+  std::string name() const override { return name_; }
+  std::optional<std::string> start(App&) override {
+    started_.push_back(name_);
+    if (fail_) return std::string("cannot take the lock");
+    return std::nullopt;
+  }
+
+ private:
+  std::string name_;
+  std::vector<std::string>& started_;
+  bool fail_;
+};
+
+TEST_F(ShellTest, PluginsStartInOrderAndTheFirstFailureStopsStartUp) {
+  std::vector<std::string> started;
+  auto builder = make_builder();
+  builder->plugin(std::make_unique<StartProbe>("first", started, false));
+  builder->plugin(std::make_unique<StartProbe>("second", started, true));
+  builder->plugin(std::make_unique<StartProbe>("third", started, false));
+  bool set_up = false;
+  builder->setup([&](App&) {
+    set_up = true;
+    return std::optional<std::string>();
+  });
+  auto context = std::make_shared<Context>();
+  context->permissions = std::make_shared<const PermissionTable>(make_permission_table());
+  auto result = builder->run(context);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error, "second: cannot take the lock");
+  EXPECT_EQ(started, (std::vector<std::string>{"first", "second"}));
+  EXPECT_FALSE(set_up);
+}
+
+TEST_F(ShellTest, AFailedSetUpIsAFault) {
+  try {
+    run_shell([](App&) { return std::optional<std::string>("no main window"); }, {});
+    ADD_FAILURE() << "run returned";
+  } catch (const wm::Fault& f) {
+    EXPECT_STREQ(f.what(), "Failed to setup app: no main window");
+  }
+}
 
 TEST_F(ShellTest, CreatesALabelledWindowWithItsOptions) {
   assets_->html("/", test_page("await report(location.href);"));
