@@ -175,8 +175,11 @@ std::optional<std::string> ShellWindow::build(const WindowOptions& o) {
   content_ = webkit_user_content_manager_new();
   // Connected before the name is registered, so that no early message finds no handler.
   g_signal_connect(content_, "script-message-with-reply-received::ipc", G_CALLBACK(on_ipc_message), this);
-  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_, "ipc", nullptr))
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_, "ipc", nullptr)) {
+    gtk_widget_destroy(w);
+    window_ = nullptr;
     return "cannot register the page channel of window " + label_;
+  }
   for (const auto& source : app_.page_scripts()) {
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
