@@ -1,4 +1,4 @@
-// The GTK back end's own types: the application, its windows and the helpers they share.
+// The GTK back end's own types: the application, its windows and the functions they share.
 // Everything here is main-thread only unless a comment says otherwise.
 #pragma once
 
