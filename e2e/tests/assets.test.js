@@ -12,6 +12,7 @@ const fetchInfo = (app, path) =>
         done({
           status: r.status,
           origin: r.headers.get('access-control-allow-origin'),
+          type: r.headers.get('content-type'),
           text: (await r.text()).slice(0, 200),
         }),
       )
@@ -43,6 +44,7 @@ test('files are served by path with their content types', { timeout: 90_000 }, a
       const r = await fetchInfo(app, path);
       assert.equal(r.status, 200);
       assert.equal(r.origin, 'wickmere://localhost');
+      assert.equal(r.type, type);
       assert.match(r.text, body);
     });
   }

@@ -41,6 +41,9 @@ void finish(WebKitURISchemeRequest* request, std::optional<AssetResponse> respon
   webkit_uri_scheme_response_set_status(r, static_cast<guint>(response->status), nullptr);
   webkit_uri_scheme_response_set_content_type(r, response->mime.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // The header set replaces the response's headers, so it carries the content type too, or a
+  // page's fetch() would see none.
+  soup_message_headers_set_content_type(headers, response->mime.c_str(), nullptr);
   for (const auto& [name, value] : response->headers)
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(r, headers);  // takes the headers
