@@ -155,4 +155,29 @@ test.describe('full-screen notice', () => {
     await page.clock.runFor(10);
     await expect(notice).toHaveCount(0);
   });
+
+  test('is checked again after the game starts or stops, not after other status changes', async ({
+    page,
+    host,
+  }) => {
+    await pauseClock(page);
+    await host.install({ status: { standalone: true } });
+    await page.goto('/');
+    await expect(page.locator('.app-shell')).toBeVisible();
+    const checks = async () => (await host.calls('game_in_exclusive_fullscreen')).length;
+    await page.clock.runFor(301);
+    expect(await checks()).toBe(1);
+    for (const [change, expected] of [
+      [{ clickThrough: true }, 1],
+      [{ transparent: false, attached: true }, 1],
+      [{ gameRunning: true }, 2],
+      [{ gameElevated: true }, 2],
+      [{ gameRunning: false }, 3],
+    ] as const) {
+      await host.update((s, change) => Object.assign(s.status, change), change);
+      await page.clock.runFor(1000);
+      await page.clock.runFor(301);
+      expect(await checks(), JSON.stringify(change)).toBe(expected);
+    }
+  });
 });
