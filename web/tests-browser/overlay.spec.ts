@@ -156,6 +156,28 @@ test.describe('full-screen notice', () => {
     await expect(notice).toHaveCount(0);
   });
 
+  test('a check still running when the notice is dismissed does not bring it back', async ({
+    page,
+    host,
+  }) => {
+    await pauseClock(page);
+    await host.install({
+      fullscreen: true,
+      status: { standalone: true },
+      delays: { game_in_exclusive_fullscreen: 200 },
+    });
+    await page.goto('/');
+    const notice = page.locator('.fullscreen-notice');
+    await page.clock.runFor(501);
+    await expect(notice).toBeVisible();
+    await host.deliver('shell://focus');
+    await expect.poll(() => host.calls('game_in_exclusive_fullscreen')).toHaveLength(2);
+    await notice.getByRole('button').click();
+    await page.clock.runFor(300);
+    expect((await host.calls('game_in_exclusive_fullscreen'))[1].end).toBeDefined();
+    await expect(notice).toHaveCount(0);
+  });
+
   test('is checked again after the game starts or stops, not after other status changes', async ({
     page,
     host,

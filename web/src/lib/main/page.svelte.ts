@@ -107,6 +107,7 @@ export class MainPageState {
   #holdTimer: ReturnType<typeof setTimeout> | undefined;
   #bounds = new BoundsSaver();
   #mainShown = false;
+  #noticeDismissedHere = false;
 
   constructor() {
     const self = this;
@@ -282,10 +283,13 @@ export class MainPageState {
     ]);
     if (this.#disposed || answer.status !== 'fulfilled') return;
     this.exclusiveFullscreen = answer.value === true;
-    this.fullscreenNoticeDismissed = stored.status === 'fulfilled' && stored.value === '1';
+    // A check whose read went out before the user dismissed the notice must not bring it back.
+    this.fullscreenNoticeDismissed =
+      this.#noticeDismissedHere || (stored.status === 'fulfilled' && stored.value === '1');
   }
 
   dismissFullscreenNotice(): void {
+    this.#noticeDismissedHere = true;
     this.fullscreenNoticeDismissed = true;
     void hostStoreSet(FULLSCREEN_NOTICE_DISMISSED_KEY, '1');
   }
