@@ -55,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"nothing complete yet", "abc", 0, {}, 0},
         TailCase{"CR LF line ends", "one\r\ntwo\r\n", 0, {"one", "two"}, 10},
         TailCase{"only one CR is removed", "one\r\r\n", 0, {"one\r"}, 6},
-        TailCase{"blank lines are left out", "\none\n\ntwo\n", 0, {"one", "two"}, 10},
-        TailCase{"a CR LF blank is an empty line", "\none\n\n\r\ntwo\n", 0, {"one", "", "two"}, 12},
+        TailCase{
+            "blank lines, CR LF blanks included, are left out", "\none\n\n\r\ntwo\n", 0, {"one", "two"}, 12},
         TailCase{"invalid UTF-8 becomes U+FFFD",
                  "a\xff"
                  "b\n\xe2\x82\n",

@@ -56,8 +56,8 @@ LogTailAnswer read_log_tail(const std::string& path, uint64_t from_byte) {
     size_t stop = static_cast<size_t>(lf - data);
     size_t piece_end = stop;
     if (piece_end > pos && data[piece_end - 1] == '\r') --piece_end;
-    // Only a bare line feed is skipped; a blank CR LF line comes back as an empty line.
-    if (stop > pos) result.lines.push_back(utf8_lossy(std::string_view(data + pos, piece_end - pos)));
+    // A blank line, CR LF included, is not a line.
+    if (piece_end > pos) result.lines.push_back(utf8_lossy(std::string_view(data + pos, piece_end - pos)));
     pos = stop + 1;
   }
   result.next_offset = start + end;
