@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "lib/crash_log.h"
+#include "lib/main_window.h"
 #include "shell/gtk/shell.h"
 #include "shell/plugin_app.h"
 #include "shell_harness.h"
@@ -156,6 +157,33 @@ TEST_F(ShellTest, MinimumSizeHoldsAgainstSmallerRequests) {
   ASSERT_TRUE(reports[0].value.is_array());
   EXPECT_GE(reports[0].value[0].get<int>(), 320);
   EXPECT_GE(reports[0].value[1].get<int>(), 240);
+}
+
+// A saved size far beyond any screen (an edited or corrupted record) must shrink to the work
+// area like any other oversized window, not wrap around to a sliver.
+TEST_F(ShellTest, AnOversizedWindowIsFittedToTheWorkArea) {
+  const Size cases[] = {{3000000000u, 3000000000u}, {4294967295u, 700u}, {700u, 2147483648u}};
+  for (const Size& requested : cases) {
+    SCOPED_TRACE(std::to_string(requested.width) + "x" + std::to_string(requested.height));
+    std::optional<Size> fitted;
+    std::optional<Rect> work_area;
+    run_shell(
+        [&](App& app) -> std::optional<std::string> {
+          auto made = app.create_window(options("main"));
+          if (!made.ok()) return made.error;
+          Window& w = **made.value;
+          EXPECT_TRUE(w.set_size(requested).ok());
+          wm::fit_window_to_work_area(w);
+          if (auto s = w.outer_size(); s.ok()) fitted = *s.value;
+          if (auto m = w.current_monitor(); m.ok()) work_area = m.value->work_area;
+          app.exit(0);
+          return std::nullopt;
+        },
+        {});
+    ASSERT_TRUE(fitted && work_area);
+    EXPECT_EQ(fitted->width, std::min(requested.width, work_area->size.width));
+    EXPECT_EQ(fitted->height, std::min(requested.height, work_area->size.height));
+  }
 }
 
 TEST_F(ShellTest, PageCallsAreAnsweredOkOrError) {

@@ -1,5 +1,6 @@
 // One native window: a GtkWindow holding one web view. Sizes cross this file's interface in
 // physical pixels; GTK works in logical ones, so every value passes through the scale factor.
+#include <algorithm>
 #include <cmath>
 
 #include "shell/gtk/shell.h"
@@ -16,6 +17,14 @@ Result<T> closed_r(const std::string& label) {
 }
 
 int32_t to_physical(double logical, int scale) { return static_cast<int32_t>(std::lround(logical * scale)); }
+
+// X11 carries window sizes in 16 bits. Saturating here keeps a far larger request (a corrupted
+// saved size) from wrapping around to a sliver of a window.
+constexpr double kMaxExtent = 32767;
+
+int to_logical_extent(uint32_t physical, int scale) {
+  return static_cast<int>(std::lround(std::clamp(double(physical) / scale, 1.0, kMaxExtent)));
+}
 
 }  // namespace
 
@@ -107,8 +116,8 @@ Status ShellWindow::set_focus() {
 Status ShellWindow::set_size(Size physical) {
   if (!window_) return closed(label_);
   if (physical.width == 0 || physical.height == 0) return error_status("a window size must not be zero");
-  const int w = std::max(1, static_cast<int>(std::lround(double(physical.width) / scale)));
-  const int h = std::max(1, static_cast<int>(std::lround(double(physical.height) / scale)));
+  const int w = to_logical_extent(physical.width, scale);
+  const int h = to_logical_extent(physical.height, scale);
   gtk_window_resize(window_, w, h);
   geometry.width = w;
   geometry.height = h;
