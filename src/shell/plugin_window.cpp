@@ -183,8 +183,9 @@ bool handle_window_op(App& app, Call& call) {
       return reply(Answer::failure(arg_error(op, "value", "a size with a positive width and height"))), true;
     const double f = is_logical(args) ? scale_of(w) : 1.0;
     constexpr double kMax = std::numeric_limits<int32_t>::max();
-    reply(done(w.set_size({static_cast<uint32_t>(std::min(std::lround(*width * f) * 1.0, kMax)),
-                           static_cast<uint32_t>(std::min(std::lround(*height * f) * 1.0, kMax))})));
+    // Clamped as doubles: rounding a huge value to an integer first would be undefined.
+    reply(done(w.set_size({static_cast<uint32_t>(std::clamp(std::round(*width * f), 1.0, kMax)),
+                           static_cast<uint32_t>(std::clamp(std::round(*height * f), 1.0, kMax))})));
   } else if (op == "set_position") {
     const json& v = value_object(args);
     auto x = number(v, "x"), y = number(v, "y");

@@ -58,6 +58,8 @@ TEST_F(WindowOps, SizesAndPositionsAreCheckedAndScaled) {
   EXPECT_EQ(main->size.width, 300u);
   EXPECT_TRUE(op("set_size", {{"value", {{"width", 300}, {"height", 200}}}, {"logical", true}}).ok);
   EXPECT_EQ(main->size.width, 600u);
+  EXPECT_TRUE(op("set_size", {{"width", 1e300}, {"height", 200}}).ok);  // clamped, not wrapped
+  EXPECT_EQ(main->size.width, static_cast<uint32_t>(INT32_MAX));
   EXPECT_TRUE(op("set_position", {{"x", -100}, {"y", 50}}).ok);
   EXPECT_EQ(main->position.x, -100);
   EXPECT_TRUE(op("set_position", {{"x", 1e12}, {"y", -1e12}}).ok);  // clamped, not wrapped
