@@ -1,4 +1,4 @@
-import { test, expect } from './fixtures';
+import { test, expect, pauseClock } from './fixtures';
 
 test.describe('boot', () => {
   test('the main page mounts, removes the start-up panel and shows itself once', async ({
@@ -118,8 +118,7 @@ test.describe('start-up panel', () => {
   });
 
   test('a front end that never comes up is reported after 5 s', async ({ page }) => {
-    await page.clock.install({ time: 1_000_000 });
-    await page.clock.pauseAt(1_000_001);
+    await pauseClock(page);
     await shellOnly(page);
     await page.goto('/');
     await page.clock.runFor(4900);

@@ -84,7 +84,9 @@ export const T0 = 1_700_000_000_000;
 /** Playwright's clock, stopped: time moves only when a test runs it forward. */
 export async function pauseClock(page: Page): Promise<void> {
   await page.clock.install({ time: T0 });
-  await page.clock.pauseAt(T0 + 1);
+  // The installed clock runs in real time until paused, so pause well ahead of it: on a loaded
+  // machine more than a millisecond passes between the two calls. No page runs yet.
+  await page.clock.pauseAt(T0 + 60_000);
 }
 
 /** Starts the page in the given interface language, as a stored choice. */

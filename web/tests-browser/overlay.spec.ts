@@ -168,6 +168,8 @@ test.describe('full-screen notice', () => {
     });
     await page.goto('/');
     const notice = page.locator('.fullscreen-notice');
+    // The check's timer starts at mount: move the clock only once the page is there.
+    await expect(page.locator('.app-shell')).toBeVisible();
     await page.clock.runFor(501);
     await expect(notice).toBeVisible();
     await host.deliver('shell://focus');
