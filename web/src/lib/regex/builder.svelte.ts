@@ -324,7 +324,7 @@ export class RegexBuilder {
       const base = defaultSettings()[f.category];
       (this.settings as unknown as Record<string, unknown>)[f.category] = overlay(
         base,
-        structuredClone(f.settings),
+        $state.snapshot(f.settings),
       );
       this.importNote = '';
     } else {
@@ -364,6 +364,15 @@ export class RegexBuilder {
 }
 
 export const regexBuilder = new RegexBuilder();
+
+/** Puts text on the system clipboard through the host, else through the web view. */
+export async function writeClipboard(text: string): Promise<void> {
+  try {
+    await invoke('copy_text', { text });
+  } catch {
+    await navigator.clipboard.writeText(text);
+  }
+}
 
 /** The copy hot key: the current string to the clipboard; nothing for an empty one. */
 export async function copyRegex(builder: RegexBuilder = regexBuilder): Promise<void> {

@@ -1,8 +1,14 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
 type Call = { cmd: string; args: Record<string, unknown> };
 let calls: Call[];
 let store: Map<string, string>;
+
+// The first import compiles the store and its messages, which a loaded machine takes a while
+// to do; later imports reuse the compiled modules.
+beforeAll(async () => {
+  await import('./builder.svelte');
+}, 120_000);
 
 beforeEach(() => {
   calls = [];

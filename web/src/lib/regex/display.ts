@@ -1,7 +1,15 @@
 // How conditions and the summary read on screen.
 import { m } from '$lib/paraglide/messages.js';
 import type { AllSettings, Category, Condition } from './model';
+import { getLocale } from '$lib/paraglide/runtime.js';
+import { VENDOR_LABELS_IT } from './labels-it';
 import { VENDOR_ROWS, type VendorSection } from './tables';
+
+/** A vendor row's name in the interface language. */
+export const vendorLabel = (index: number) =>
+  getLocale() === 'it'
+    ? (VENDOR_LABELS_IT[index] ?? VENDOR_ROWS[index].label)
+    : VENDOR_ROWS[index].label;
 
 export const GROUP_COLOURS = [
   '#f2c14e',
@@ -22,6 +30,8 @@ export function takesValue(c: Condition, category: Category): boolean {
 }
 
 export function displayName(c: Condition, category: Category): string {
+  if (category === 'vendor' && c.id >= 0 && VENDOR_ROWS[c.id]?.en === c.regex)
+    return vendorLabel(c.id);
   let name = c.name.replaceAll('|', ' • ');
   if (category !== 'relic' && takesValue(c, category)) name = name.replace(/^##?/, '');
   return name.replaceAll('##', '#');
@@ -40,6 +50,11 @@ const range = (min: number | string, max: number | string) => {
 };
 
 /** The blocks of "what this search finds"; none for items. */
+/** The summary as one line: blocks joined by "and", names within a block by "or". */
+export function summaryText(blocks: string[][]): string {
+  return blocks.map((b) => b.join(` ${m.regex_summary_or()} `)).join(` ${m.regex_summary_and()} `);
+}
+
 export function summaryBlocks(category: Category, settings: AllSettings): string[][] {
   if (category === 'item') return [];
   const blocks: string[][] = [];
@@ -47,7 +62,7 @@ export function summaryBlocks(category: Category, settings: AllSettings): string
     const v = settings.vendor;
     for (const section of ['rarity', 'class'] as VendorSection[]) {
       const rows = VENDOR_ROWS.filter((r) => r.section === section && v.filters.includes(r.index));
-      if (rows.length) blocks.push(rows.map((r) => r.label));
+      if (rows.length) blocks.push(rows.map((r) => vendorLabel(r.index)));
     }
     const il = range(v.itemLevel.min, v.itemLevel.max);
     if (il) blocks.push([m.regex_summary_item_level({ range: il })]);

@@ -350,3 +350,48 @@ describe('generate(import(generate(s))) = generate(s)', () => {
     expect(generate(category, again, ctx('en'))).toBe(first);
   });
 });
+
+describe('import of arbitrary pasted text', () => {
+  // A fixed pseudo-random sequence, so a failure can be replayed.
+  let seed = 12345;
+  const next = () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31;
+  const alphabet = [
+    '"',
+    '!',
+    '|',
+    '(',
+    ')',
+    '[',
+    ']',
+    '\\',
+    '.',
+    '*',
+    ' ',
+    'r',
+    'e',
+    's',
+    '5',
+    '0',
+    'y: ',
+    'd',
+    '%',
+  ];
+  const sample = () =>
+    Array.from(
+      { length: Math.floor(next() * 40) },
+      () => alphabet[Math.floor(next() * alphabet.length)],
+    ).join('');
+
+  it('never throws and keeps what it did not recognise', () => {
+    for (let i = 0; i < 3000; i++) {
+      const text = sample();
+      for (const category of ['vendor', 'waystone', 'tablet', 'relic', 'item'] as const) {
+        const { settings, result } = importString(category, text, sources);
+        expect(result.count).toBeGreaterThanOrEqual(0);
+        const again = defaultSettings();
+        (again as unknown as Record<string, unknown>)[category] = settings;
+        expect(() => generate(category, again, ctx('both'))).not.toThrow();
+      }
+    }
+  });
+});

@@ -235,7 +235,7 @@ export function itemString(s: ItemSettings, ctx: GenerateContext): string {
       const desc = rest.join('::');
       const mod = category.categoryRegex
         .find((g) => g.category === group)
-        ?.modifiers.find((m) => m.desc === desc);
+        ?.modifiers.find((x) => x.desc === desc);
       if (!mod) continue;
       const values = s.values[key];
       const maxOf = (k: number) => String(mod.stats[k]?.max ?? '');

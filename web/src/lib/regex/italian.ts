@@ -15,6 +15,8 @@ export const ITALIAN: ItalianTable = {
     '-30155002': { re: 'ero della vita', num: 'b' },
     '-30155003': { re: 'resistenze mas', num: 'b' },
     '90812201': { re: 'armatura', num: 'b' },
+    '401': { re: 'danni dei mostri', num: 'b' },
+    '402': { re: 'vita dei mostri', num: 'b' },
     '90812202': { re: 'branchi' },
   },
   tablet: {
