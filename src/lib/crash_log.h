@@ -49,6 +49,12 @@ void report_fault(std::exception_ptr error);
 // the handler that was installed before. Installing a second time does nothing.
 void install_crash_hook();
 
+// Puts the hook back in front of fatal-signal handlers that libraries installed after it. The
+// script engine installs handlers of its own, without a separate stack, so a stack overflow
+// would otherwise end the program without a word. Their handlers still get each fault first
+// (they handle some faults of their own); a fault they leave alone is logged as usual.
+void reinstall_crash_hook();
+
 // While alive, fatal signals on the creating thread are handled on a stack of their own, so a
 // stack overflow on that thread is logged too. The installing thread has one already.
 class FaultSignalStack {
