@@ -18,10 +18,10 @@
 
 namespace wm {
 
-Fault::Fault(std::string message, std::source_location where)
+Fault::Fault(std::string message, SourceLocation where)
     : std::runtime_error(std::move(message)), where_(where) {}
 
-void fault(std::string message, std::source_location where) { throw Fault(std::move(message), where); }
+void fault(std::string message, SourceLocation where) { throw Fault(std::move(message), where); }
 
 namespace {
 

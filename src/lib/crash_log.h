@@ -11,24 +11,24 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <stdexcept>
 #include <string>
+#include "lib/source_location.h"
 
 namespace wm {
 
 // An unrecoverable programming error, with the place it was raised.
 class Fault : public std::runtime_error {
  public:
-  Fault(std::string message, std::source_location where);
-  const std::source_location& where() const { return where_; }
+  Fault(std::string message, SourceLocation where);
+  const SourceLocation& where() const { return where_; }
 
  private:
-  std::source_location where_;
+  SourceLocation where_;
 };
 
 // The one way to raise a fault.
-[[noreturn]] void fault(std::string message, std::source_location where = std::source_location::current());
+[[noreturn]] void fault(std::string message, SourceLocation where = SourceLocation::current());
 
 // "<file>:<line>:<column>: <message>" for a Fault (the file from its "src/" folder on);
 // the exception's text for anything else.
