@@ -297,7 +297,6 @@ class GtkBuilder : public Builder {
   std::string shell_name() const override { return "wickmere-shell"; }
 
   Result<int> run(std::shared_ptr<const Context> context) override {
-    if (!gtk_init_check(nullptr, nullptr)) return Result<int>::failure("cannot open the display");
     const auto args = own_arguments();
     const bool automation =
         std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), "--automation") != args.end();
@@ -305,9 +304,12 @@ class GtkBuilder : public Builder {
     for (auto& p : plugins_) plugins.push_back(p.get());
     // Kept for the life of the process: idle sources and pool tasks may still point at it.
     auto* app = new ShellApp(states_, std::move(context), plugins, commands_, window_events_, automation);
-    if (auto error = app->init()) return Result<int>::failure(*error);
+    // Plug-ins start before the display is opened: a second launch hands over and ends even
+    // where it has no display of its own (a terminal without DISPLAY).
     for (auto& p : plugins_)
       if (auto error = p->start(*app)) return Result<int>::failure(p->name() + ": " + *error);
+    if (!gtk_init_check(nullptr, nullptr)) return Result<int>::failure("cannot open the display");
+    if (auto error = app->init()) return Result<int>::failure(*error);
 
     app->loop = g_main_loop_new(nullptr, FALSE);
     std::string setup_error;
