@@ -133,6 +133,11 @@ std::optional<std::string> ShellApp::init() {
   return std::nullopt;
 }
 
+void ShellApp::release_web_context() {
+  if (web_context_) g_object_unref(web_context_);
+  web_context_ = nullptr;
+}
+
 std::shared_ptr<Window> ShellApp::get_window(const std::string& label) {
   auto it = windows_.find(label);
   return it == windows_.end() ? nullptr : it->second;
@@ -304,6 +309,7 @@ class GtkBuilder : public Builder {
     for (auto& p : plugins_) plugins.push_back(p.get());
     // Kept for the life of the process: idle sources and pool tasks may still point at it.
     auto* app = new ShellApp(states_, std::move(context), plugins, commands_, window_events_, automation);
+    watch_quit_signals(*app);
     // Plug-ins start before the display is opened: a second launch hands over and ends even
     // where it has no display of its own (a terminal without DISPLAY).
     for (auto& p : plugins_)
@@ -333,6 +339,7 @@ class GtkBuilder : public Builder {
 
     app->shutting_down = true;
     for (auto& w : app->windows()) static_cast<ShellWindow&>(*w).forget_native();
+    finish_web_engine(*app);
     g_main_loop_unref(app->loop);
     app->loop = nullptr;
     if (app->restart_requested) restart_process(args);
