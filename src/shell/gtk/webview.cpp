@@ -2,6 +2,7 @@
 // message handler (page -> host) and deliveries into the page's bridge (host -> page).
 #include <cmath>
 
+#include "shell/gtk/resize_edges.h"
 #include "shell/gtk/shell.h"
 #include "shell/permissions.h"
 
@@ -233,6 +234,8 @@ std::optional<std::string> ShellWindow::build(const WindowOptions& o) {
   g_signal_connect(w, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(w, "notify::scale-factor", G_CALLBACK(on_scale), this);
   g_signal_connect(w, "realize", G_CALLBACK(on_realize), this);
+  // Connected first: a press on a resize edge goes no further.
+  if (!o.decorations) connect_resize_edges(window_, GTK_WIDGET(view_));
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button), this);
   g_signal_connect(view_, "button-release-event", G_CALLBACK(on_button), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
