@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "lib/folders.h"
 #include "lib/test_env.h"
 #include "plugin_fakes.h"
@@ -17,6 +18,7 @@ struct PathCase {
   json args;
   json want;  // the answer's value, or {"error": true} for a failure
 };
+void PrintTo(const PathCase& p, std::ostream* os) { *os << p.op << " " << p.args.dump(); }
 
 class PathOps : public ::testing::TestWithParam<PathCase> {};
 
@@ -54,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"resolve_directory", {{"directory", "AppData"}}, "/d"},
         PathCase{"resolve_directory", {{"directory", "Nowhere"}}, kError},
         PathCase{"resolve_directory", {{"directory", 3}}, kError},
-        PathCase{"normalize", json::object(), kError}));
+        PathCase{"normalize", json::object(), kError}),
+    WM_CASE_NAME(std::string(p.op) + " " + p.args.dump()));
 
 // Every caller gets one documents folder: the page's resolve_directory and the host's own
 // helper, read from user-dirs.dirs, with the environment variable of the same name ignored.
