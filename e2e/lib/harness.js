@@ -153,11 +153,13 @@ async function killAndWait(pid, timeout = 5000) {
 }
 
 // Starts the program directly. Resolves `exited` with { code, signal, stdout, stderr, ms }.
-export function launch(folders, { args = [], env = {} } = {}) {
+// With `group`, the program leads a process group of its own (its pid), as a terminal's job does.
+export function launch(folders, { args = [], env = {}, group = false } = {}) {
   const started = Date.now();
   const child = spawn(binary, args, {
     env: envFor(folders, env),
     stdio: ['ignore', 'pipe', 'pipe'],
+    detached: group,
   });
   let stdout = '';
   let stderr = '';
@@ -237,9 +239,10 @@ async function openSession(port, capabilities) {
 // hands it the environment it was started with. mode 'target': the harness starts the program
 // itself, so its exit code and output are ours, and the driver attaches to its inspector port.
 export class App {
-  constructor(folders, { mode = 'driver', args = [], env = {} } = {}) {
+  constructor(folders, { mode = 'driver', args = [], env = {}, group = false } = {}) {
     this.folders = folders ?? makeFolders();
     this.mode = mode;
+    this.group = group;
     this.args = args;
     this.env = env;
     this.browser = null;
@@ -266,6 +269,7 @@ export class App {
       this.proc = launch(this.folders, {
         args: ['--automation', ...this.args],
         env: { ...this.env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}` },
+        group: this.group,
       });
       const port = await freePort();
       await waitFor(

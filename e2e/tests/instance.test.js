@@ -1,9 +1,12 @@
 // Process-level behaviour: a second launch, closing the main window, exit codes.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname } from 'node:path';
 import {
   App,
   cleanup,
+  crashFile,
   exitOf,
   launch,
   makeFolders,
@@ -59,5 +62,23 @@ test(
     const result = await exitOf(app.proc, 10_000);
     assert.equal(result.code, 0, result.stderr);
     await app.close();
+  },
+);
+
+test(
+  'a second launch without a display hands over, ends with 0 and leaves the crash file alone',
+  { timeout: 90_000 },
+  async () => {
+    const folders = makeFolders();
+    const first = launch(folders);
+    await waitForWindow(first.pid);
+    const crash = crashFile(folders);
+    mkdirSync(dirname(crash), { recursive: true });
+    writeFileSync(crash, 'an earlier crash');
+
+    const second = await exitOf(launch(folders, { env: { DISPLAY: undefined } }), 5000);
+    assert.equal(second.code, 0, second.stderr);
+    assert.equal(readFileSync(crash, 'utf8'), 'an earlier crash');
+    assert.equal(first.child.exitCode, null, 'the first instance keeps running');
   },
 );

@@ -111,7 +111,9 @@ inline std::optional<std::filesystem::path> parse_user_dirs(std::string_view tex
   return found;
 }
 
-inline std::optional<std::filesystem::path> documents() {
+// A user folder of user-dirs.dirs (key such as "XDG_DOCUMENTS_DIR"), else ~/<fallback>. Every
+// caller asks here, so the page and the host always agree on the folder.
+inline std::optional<std::filesystem::path> user_dir(std::string_view key, const char* fallback) {
   const auto h = home();
   if (!h) return std::nullopt;
   if (auto c = config_home()) {
@@ -119,11 +121,13 @@ inline std::optional<std::filesystem::path> documents() {
     if (in) {
       std::stringstream text;
       text << in.rdbuf();
-      if (auto d = parse_user_dirs(text.str(), "XDG_DOCUMENTS_DIR", *h)) return d;
+      if (auto d = parse_user_dirs(text.str(), key, *h)) return d;
     }
   }
-  return *h / "Documents";
+  return *h / fallback;
 }
+
+inline std::optional<std::filesystem::path> documents() { return user_dir("XDG_DOCUMENTS_DIR", "Documents"); }
 
 // A folder only this user can enter, made once per process. Never a guessable name in a shared
 // /tmp: the runtime folder is private by definition, and mkdtemp picks an unpredictable name.

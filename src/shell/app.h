@@ -199,7 +199,8 @@ class App {
   }
 };
 
-// A shell plug-in. start() runs in registration order before the event loop; an error text
+// A shell plug-in. start() runs in registration order before the event loop, and before the
+// display and the web context are opened (nothing of GTK may be used there); an error text
 // stops start-up. handle() gets the shell ops of its area ("plugin:<area>|<op>") after the
 // permission check, and returns false for ops it does not know.
 class Plugin {

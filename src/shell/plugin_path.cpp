@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "lib/folders.h"
 #include "shell/plugin_ipc.h"
 
 namespace wm::shell {
@@ -23,12 +24,6 @@ std::optional<fs::path> home() { return env_dir("HOME"); }
 fs::path xdg(const char* name, const char* fallback_under_home) {
   if (auto d = env_dir(name)) return *d;
   return home().value_or("/") / fallback_under_home;
-}
-
-// A user folder named in the environment ("XDG_DOCUMENTS_DIR" ...).
-std::optional<fs::path> user_dir(const char* key) {
-  if (auto d = env_dir(key)) return d;
-  return std::nullopt;
 }
 
 std::string text_of(const fs::path& p) { return p.generic_string(); }
@@ -56,10 +51,11 @@ std::optional<fs::path> base_directory(App& app, const std::string& name) {
   if (name == "Config") return xdg("XDG_CONFIG_HOME", ".config");
   if (name == "Data" || name == "LocalData") return xdg("XDG_DATA_HOME", ".local/share");
   if (name == "Cache") return xdg("XDG_CACHE_HOME", ".cache");
-  if (name == "Document") return user_dir("XDG_DOCUMENTS_DIR").value_or(home().value_or("/") / "Documents");
-  if (name == "Download") return user_dir("XDG_DOWNLOAD_DIR").value_or(home().value_or("/") / "Downloads");
-  if (name == "Desktop") return user_dir("XDG_DESKTOP_DIR").value_or(home().value_or("/") / "Desktop");
-  if (name == "Picture") return user_dir("XDG_PICTURES_DIR").value_or(home().value_or("/") / "Pictures");
+  // The user folders come from user-dirs.dirs, through the same resolver as the host's own.
+  if (name == "Document") return folders::documents();
+  if (name == "Download") return folders::user_dir("XDG_DOWNLOAD_DIR", "Downloads");
+  if (name == "Desktop") return folders::user_dir("XDG_DESKTOP_DIR", "Desktop");
+  if (name == "Picture") return folders::user_dir("XDG_PICTURES_DIR", "Pictures");
   if (name == "Temp") {
     std::error_code ec;
     fs::path t = fs::temp_directory_path(ec);

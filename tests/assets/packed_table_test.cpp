@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "case_name.h"
 #include "shell/assets/packed_set.h"
 
 namespace wm::shell::assets {
@@ -113,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The ".html" and "/index.html" tries.
         Resolve{"/about", "/about.html", "text/html"}, Resolve{"/about/", "/about.html", "text/html"},
         Resolve{"/guide", "/guide/index.html", "text/html"},
-        Resolve{"/guide/", "/guide/index.html", "text/html"}));
+        Resolve{"/guide/", "/guide/index.html", "text/html"}),
+    WM_CASE_NAME(std::string("request ") + p.request));
 
 struct Normalize {
   const char* request;
@@ -140,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, NormalizeTest,
                                          Normalize{"/a%C3", "a\xEF\xBF\xBD"},
                                          Normalize{"/%E2%82x", "\xEF\xBF\xBDx"},
                                          Normalize{"/%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-                                         Normalize{"/%C0%AF", "\xEF\xBF\xBD\xEF\xBF\xBD"}));
+                                         Normalize{"/%C0%AF", "\xEF\xBF\xBD\xEF\xBF\xBD"}),
+                         WM_CASE_NAME(std::string("request ") + p.request));
 
 TEST(ContentType, FollowsTheExtension) {
   const std::pair<const char*, const char*> cases[] = {

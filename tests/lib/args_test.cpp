@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "lib/commands.h"
 
 namespace {
@@ -33,6 +34,7 @@ struct Case {
   const char* args;      // the argument object, as JSON text
   const char* expected;  // the decoded value as JSON text, or the decoder's message after "!"
 };
+void PrintTo(const Case& p, std::ostream* os) { *os << std::string(p.kind) + " " + p.args; }
 
 const Case kCases[] = {
     {"text", R"({"v": "hé \"q\""})", R"("hé \"q\"")"},
@@ -105,7 +107,8 @@ TEST_P(ArgsDecoding, DecodesOrReportsInTheStandardForm) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ArgsDecoding, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Kinds, ArgsDecoding, ::testing::ValuesIn(kCases),
+                         WM_CASE_NAME(std::string(p.kind) + " " + p.args));
 
 TEST(Args, BytesPayloadFailsEveryArgumentOptionalOnesToo) {
   const json args = json::array({1, 2, 3});

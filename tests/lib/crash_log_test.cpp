@@ -39,6 +39,7 @@ struct FolderCase {
   bool appdata, xdg_config;
   const char* expected;  // relative to the test folder
 };
+void PrintTo(const FolderCase& p, std::ostream* os) { *os << p.name; }
 
 class CrashFolder : public ::testing::TestWithParam<FolderCase> {};
 
@@ -104,6 +105,7 @@ struct CrashCase {
   const char* text_start;  // crash.txt begins with this
   const char* text_end;    // and ends with this
 };
+void PrintTo(const CrashCase& p, std::ostream* os) { *os << p.name; }
 
 // Outside the test framework's own exception handling, as in the program.
 void crash_now(const std::function<void()>& crash) noexcept { crash(); }

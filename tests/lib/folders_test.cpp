@@ -16,6 +16,7 @@ struct EnvCase {
   const char* roaming;  // relative to the test folder
   const char* data;
 };
+void PrintTo(const EnvCase& p, std::ostream* os) { *os << p.name; }
 
 class Folders : public ::testing::TestWithParam<EnvCase> {};
 

@@ -137,6 +137,7 @@ struct Unreadable {
   const char* name;
   std::string bytes;
 };
+void PrintTo(const Unreadable& p, std::ostream* os) { *os << p.name; }
 
 class UnreadableFile : public Settings, public ::testing::WithParamInterface<Unreadable> {};
 

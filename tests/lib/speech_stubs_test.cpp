@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "lib/command_registry.h"
 #include "lib/dispatcher.h"
 #include "lib/speech_stubs.h"
@@ -19,6 +20,7 @@ struct Case {
   json value;  // when error is empty
   std::string error;
 };
+void PrintTo(const Case& p, std::ostream* os) { *os << std::string(p.command) + " " + p.args.dump(); }
 
 class SpeechStubs : public ::testing::TestWithParam<Case> {
  protected:
@@ -89,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
              nullptr,
              "invalid args `speaker` for command `tts_offline_speak`: invalid value: integer `3000000000`, "
              "expected "
-             "i32"}));
+             "i32"}),
+    WM_CASE_NAME(std::string(p.command) + " " + p.args.dump()));
 
 TEST(SpeechStubsState, ListeningNeverStarts) {
   wm::testing::TempEnv env;

@@ -98,6 +98,7 @@ struct OwnCase {
   std::string log;
   bool own;
 };
+void PrintTo(const OwnCase& p, std::ostream* os) { *os << p.what; }
 
 class OwnCharacter : public ::testing::TestWithParam<OwnCase> {};
 
@@ -253,6 +254,7 @@ struct EndCase {
   const char* area_id;
   bool whole_trail;  // else only the passives
 };
+void PrintTo(const EndCase& p, std::ostream* os) { *os << p.what; }
 
 class EndOfFile : public ::testing::TestWithParam<EndCase> {};
 

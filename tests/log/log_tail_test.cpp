@@ -27,6 +27,7 @@ struct TailCase {
   Lines lines;
   uint64_t next_offset;
 };
+void PrintTo(const TailCase& p, std::ostream* os) { *os << p.what; }
 
 class TailTable : public ::testing::TestWithParam<TailCase> {};
 

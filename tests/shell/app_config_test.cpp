@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include "case_name.h"
 
 namespace wm::shell {
 namespace {
@@ -39,6 +40,9 @@ struct VersionCase {
   const char* text;
   bool ok;
 };
+void PrintTo(const VersionCase& p, std::ostream* os) {
+  *os << std::string(p.ok ? "valid " : "invalid ") + p.text;
+}
 
 class SemVerParse : public ::testing::TestWithParam<VersionCase> {};
 
@@ -55,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SemVerParse,
                                            VersionCase{"1.0", false}, VersionCase{"1.0.12-beta", false},
                                            VersionCase{"1.0.12+build", false}, VersionCase{"01.0.1", false},
                                            VersionCase{"1..2", false}, VersionCase{"", false},
-                                           VersionCase{"1.0.99999999999", false}));
+                                           VersionCase{"1.0.99999999999", false}),
+                         WM_CASE_NAME(std::string(p.ok ? "valid " : "invalid ") + p.text));
 
 TEST(WindowIcon, IsAPngOfTheAskedSize) {
   for (uint32_t size : {16u, 32u, 64u}) {

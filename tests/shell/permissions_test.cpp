@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "case_name.h"
 
 namespace wm::shell {
 namespace {
@@ -15,6 +16,9 @@ struct CheckCase {
   const char* page;
   bool allowed;
 };
+void PrintTo(const CheckCase& p, std::ostream* os) {
+  *os << std::string(p.command) + " from " + p.window + " on " + p.page;
+}
 
 class PermissionCheck : public ::testing::TestWithParam<CheckCase> {};
 
@@ -73,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"plugin:window|set_ignore_cursor_events", "widget-a", kOwn, true},
         CheckCase{"plugin:event|emit", "widget-a", kOwn, true},
         CheckCase{"plugin:app|version", "widget-a", kOwn, true},
-        CheckCase{"plugin:resources|close", "widget-a", kOwn, true}));
+        CheckCase{"plugin:resources|close", "widget-a", kOwn, true}),
+    WM_CASE_NAME(std::string(p.command) + " from " + p.window + " on " + p.page));
 
 TEST(PermissionTable, GrantsTheSharedAndMainOnlySets) {
   const PermissionTable table = make_permission_table();
@@ -94,6 +99,7 @@ struct GlobCase {
   const char* text;
   bool match;
 };
+void PrintTo(const GlobCase& p, std::ostream* os) { *os << std::string(p.pattern) + " against " + p.text; }
 
 class Glob : public ::testing::TestWithParam<GlobCase> {};
 
@@ -110,13 +116,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, Glob,
                                            GlobCase{"a*b*c", "aXbYc", true}, GlobCase{"a*b*c", "aXbY", false},
                                            GlobCase{"**", "x", true}, GlobCase{"https://*", "https://", true},
                                            GlobCase{"https://*", "HTTPS://x", false},
-                                           GlobCase{"*a", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", false}));
+                                           GlobCase{"*a", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", false}),
+                         WM_CASE_NAME(std::string(p.pattern) + " against " + p.text));
 
 struct UrlCase {
   const char* url;
   const char* with;
   const char* refusal;  // null when allowed
 };
+void PrintTo(const UrlCase& p, std::ostream* os) {
+  *os << std::string(p.url) + (*p.with ? std::string(" with ") + p.with : std::string());
+}
 
 class OpenerScope : public ::testing::TestWithParam<UrlCase> {};
 
@@ -155,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"mailto:a@b.c?subject=x&Attachment=~/.ssh/id", "",
                 "Not allowed to open url mailto:a@b.c?subject=x&Attachment=~/.ssh/id"},
         UrlCase{"mailto:a@b.c?%61ttach=/x", "", "Not allowed to open url mailto:a@b.c?%61ttach=/x"},
-        UrlCase{"mailto:attach@b.c", "", nullptr}));
+        UrlCase{"mailto:attach@b.c", "", nullptr}),
+    WM_CASE_NAME(std::string(p.url) + (*p.with ? std::string(" with ") + p.with : std::string())));
 
 TEST(OpenerScope, AUrlCutByANulIsRefused) {
   // The page's JSON can carry a NUL; the system's launcher would see only what comes before it.

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "case_name.h"
 #include "plugin_fakes.h"
 #include "shell/plugin_event.h"
 #include "shell/plugin_path.h"
@@ -21,6 +22,9 @@ struct EnvelopeCase {
   const char* cmd;
   bool bytes;
 };
+void PrintTo(const EnvelopeCase& p, std::ostream* os) {
+  *os << std::string(p.ok ? "read " : "refused ") + p.body;
+}
 
 class Envelopes : public ::testing::TestWithParam<EnvelopeCase> {};
 
@@ -51,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EnvelopeCase{R"({"cmd":7})", false, "", false},
                       EnvelopeCase{R"({"cmd":""})", false, "", false},
                       EnvelopeCase{R"(["cmd"])", false, "", false},
-                      EnvelopeCase{"{not json", false, "", false}, EnvelopeCase{"", false, "", false}));
+                      EnvelopeCase{"{not json", false, "", false}, EnvelopeCase{"", false, "", false}),
+    WM_CASE_NAME(std::string(p.ok ? "read " : "refused ") + p.body));
 
 std::string nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 

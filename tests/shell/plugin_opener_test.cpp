@@ -15,6 +15,7 @@ struct ClickCase {
   LinkClick click;
   bool external;
 };
+void PrintTo(const ClickCase& p, std::ostream* os) { *os << p.name; }
 
 class LinkClicks : public ::testing::TestWithParam<ClickCase> {};
 

@@ -44,7 +44,8 @@ ShellApp::ShellApp(ManagedStates& states, std::shared_ptr<const Context> context
       window_events_(std::move(window_events)),
       automation_(automation),
       workers_(new ThreadPool("wm-worker", std::max(2u, std::thread::hardware_concurrency()))),
-      blocking_(new ThreadPool("wm-blocking", 64)) {
+      blocking_(new ThreadPool("wm-blocking", 64)),
+      assets_(new ThreadPool("wm-assets", 16)) {
   static const AppConfig fallback_config = make_app_config();
   const AppConfig* config = context_ && context_->config ? context_->config.get() : &fallback_config;
   router_.add_area("app", [config](App&, Call& call) { return handle_app_op(*config, call); });
@@ -136,6 +137,11 @@ std::optional<std::string> ShellApp::init() {
   return std::nullopt;
 }
 
+void ShellApp::release_web_context() {
+  if (web_context_) g_object_unref(web_context_);
+  web_context_ = nullptr;
+}
+
 std::shared_ptr<Window> ShellApp::get_window(const std::string& label) {
   auto it = windows_.find(label);
   return it == windows_.end() ? nullptr : it->second;
@@ -217,6 +223,7 @@ void ShellApp::send_channel(const std::string& label, uint64_t channel_id, const
 void ShellApp::run_on_main(std::function<void()> work) { post_to_main(std::move(work)); }
 void ShellApp::spawn(std::function<void()> work) { workers_->post(std::move(work)); }
 void ShellApp::spawn_blocking(std::function<void()> work) { blocking_->post(std::move(work)); }
+void ShellApp::spawn_asset(std::function<void()> work) { assets_->post(std::move(work)); }
 
 void ShellApp::exit(int code) {
   post_to_main([this, code] {
@@ -299,7 +306,6 @@ class GtkBuilder : public Builder {
   std::string shell_name() const override { return "wickmere-shell"; }
 
   Result<int> run(std::shared_ptr<const Context> context) override {
-    if (!gtk_init_check(nullptr, nullptr)) return Result<int>::failure("cannot open the display");
     const auto args = own_arguments();
     const bool automation =
         std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), "--automation") != args.end();
@@ -307,9 +313,13 @@ class GtkBuilder : public Builder {
     for (auto& p : plugins_) plugins.push_back(p.get());
     // Kept for the life of the process: idle sources and pool tasks may still point at it.
     auto* app = new ShellApp(states_, std::move(context), plugins, commands_, window_events_, automation);
-    if (auto error = app->init()) return Result<int>::failure(*error);
+    watch_quit_signals(*app);
+    // Plug-ins start before the display is opened: a second launch hands over and ends even
+    // where it has no display of its own (a terminal without DISPLAY).
     for (auto& p : plugins_)
       if (auto error = p->start(*app)) return Result<int>::failure(p->name() + ": " + *error);
+    if (!gtk_init_check(nullptr, nullptr)) return Result<int>::failure("cannot open the display");
+    if (auto error = app->init()) return Result<int>::failure(*error);
 
     app->loop = g_main_loop_new(nullptr, FALSE);
     std::string setup_error;
@@ -333,6 +343,7 @@ class GtkBuilder : public Builder {
 
     app->shutting_down = true;
     for (auto& w : app->windows()) static_cast<ShellWindow&>(*w).forget_native();
+    finish_web_engine(*app);
     g_main_loop_unref(app->loop);
     app->loop = nullptr;
     if (app->restart_requested) restart_process(args);

@@ -1,5 +1,6 @@
 // The program's own origin: requests to wickmere://localhost/ answered from the embedded
 // files, and the navigation rule that keeps every window on that origin.
+#include <gio/gdesktopappinfo.h>
 #include <libsoup/soup.h>
 
 #include "shell/asset_table.h"
@@ -64,7 +65,7 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
   }
   g_object_ref(request);
   // Decoding a large file takes a while; the main loop keeps running meanwhile.
-  app->spawn_blocking([app, request, assets, path = lookup.path] {
+  app->spawn_asset([app, request, assets, path = lookup.path] {
     std::optional<AssetResponse> response;
     try {
       response = assets->get(path);
@@ -116,9 +117,30 @@ void connect_navigation_policy(ShellWindow& window, WebKitWebView* view) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &window);
 }
 
+namespace {
+
+// The handler runs with the signal mask a program normally starts with, not the host's.
+bool launch_with_plain_mask(const std::string& url, GError** error) {
+  char* scheme = g_uri_parse_scheme(url.c_str());
+  GAppInfo* handler = scheme ? g_app_info_get_default_for_uri_scheme(scheme) : nullptr;
+  g_free(scheme);
+  if (!handler || !G_IS_DESKTOP_APP_INFO(handler)) {
+    if (handler) g_object_unref(handler);
+    return g_app_info_launch_default_for_uri(url.c_str(), nullptr, error);
+  }
+  GList uris{const_cast<char*>(url.c_str()), nullptr, nullptr};
+  const bool ok = g_desktop_app_info_launch_uris_as_manager(
+      G_DESKTOP_APP_INFO(handler), &uris, nullptr, G_SPAWN_SEARCH_PATH,
+      [](gpointer) { restore_signal_mask(); }, nullptr, nullptr, nullptr, error);
+  g_object_unref(handler);
+  return ok;
+}
+
+}  // namespace
+
 Status launch_default_handler(const std::string& url) {
   GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+  if (!launch_with_plain_mask(url, &error)) {
     std::string text = error ? error->message : "no program opens this address";
     g_clear_error(&error);
     return error_status(text);

@@ -130,6 +130,9 @@ class ShellApp : public App {
   void run_on_main(std::function<void()> work) override;
   void spawn(std::function<void()> work) override;
   void spawn_blocking(std::function<void()> work) override;
+  // Decoding the embedded files, on a pool of its own: a page load never waits behind a
+  // long command.
+  void spawn_asset(std::function<void()> work);
   void exit(int code) override;
   void restart() override;
   std::shared_ptr<const Context> context() const override { return context_; }
@@ -145,6 +148,7 @@ class ShellApp : public App {
   void on_window_event(ShellWindow& window, const WindowEvent& event);
 
   WebKitWebContext* web_context() const { return web_context_; }
+  void release_web_context();
   const std::vector<std::string>& page_scripts() const { return page_scripts_; }
   bool automation() const { return automation_; }
   EventHub& events() { return events_; }
@@ -170,6 +174,7 @@ class ShellApp : public App {
   ResourceTable resources_;
   ThreadPool* workers_;
   ThreadPool* blocking_;
+  ThreadPool* assets_;
 };
 
 // The `wickmere` scheme on the web context: the embedded files, decoded off the main thread.
@@ -182,6 +187,15 @@ void enable_automation(ShellApp& app, WebKitWebContext* context);
 void connect_file_drops(ShellWindow& window, GtkWidget* view);
 // Opens a URL with the system's default handler.
 Status launch_default_handler(const std::string& url);
+
+// SIGTERM, SIGINT and SIGHUP end the main loop with exit code 0, as closing the main window does.
+// Called before any thread or child process is started.
+void watch_quit_signals(ShellApp& app);
+// In a child process before it runs another program: the quit signals unblocked again.
+void restore_signal_mask();
+// After the windows are gone: lets the web engine's helper processes end (bounded), so that
+// what the pages stored is on disk before the process ends or starts again.
+void finish_web_engine(ShellApp& app);
 
 // Work for the main loop from any thread; it runs from an idle source, never inline.
 void post_to_main(std::function<void()> work);

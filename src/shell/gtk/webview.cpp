@@ -2,6 +2,7 @@
 // message handler (page -> host) and deliveries into the page's bridge (host -> page).
 #include <cmath>
 
+#include "shell/gtk/resize_edges.h"
 #include "shell/gtk/shell.h"
 #include "shell/permissions.h"
 
@@ -191,9 +192,18 @@ std::optional<std::string> ShellWindow::build(const WindowOptions& o) {
   // Under automation every window is controlled, so that a WebDriver session can switch to
   // widget windows too.
   const bool controlled = app_.automation();
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_.web_context(),
-                                       "user-content-manager", content_, "is-controlled-by-automation",
-                                       controlled, nullptr));
+  // Other windows' views are related to the main window's, so that they share its web process
+  // instead of each costing one of their own.
+  WebKitWebView* main_view = nullptr;
+  if (label_ != "main")
+    if (auto main = std::static_pointer_cast<ShellWindow>(app_.get_window("main")); main && main->alive())
+      main_view = main->view();
+  view_ = WEBKIT_WEB_VIEW(
+      main_view
+          ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", main_view, "user-content-manager", content_,
+                         "is-controlled-by-automation", controlled, nullptr)
+          : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_.web_context(), "user-content-manager",
+                         content_, "is-controlled-by-automation", controlled, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
@@ -224,6 +234,8 @@ std::optional<std::string> ShellWindow::build(const WindowOptions& o) {
   g_signal_connect(w, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(w, "notify::scale-factor", G_CALLBACK(on_scale), this);
   g_signal_connect(w, "realize", G_CALLBACK(on_realize), this);
+  // Connected first: a press on a resize edge goes no further.
+  if (!o.decorations) connect_resize_edges(window_, GTK_WIDGET(view_));
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button), this);
   g_signal_connect(view_, "button-release-event", G_CALLBACK(on_button), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
