@@ -2,10 +2,12 @@ import { sveltekit } from '@sveltejs/kit/vite';
 import { defineConfig } from 'vite';
 import { paraglideVitePlugin } from '@inlang/paraglide-js';
 import { paraglideOptions } from './src/lib/i18n/paraglide-options.js';
-import { fontFiles } from './scripts/fonts.mjs';
+import { fontFiles, woff2Only } from './scripts/fonts.mjs';
 
 export default defineConfig({
   plugins: [fontFiles(), paraglideVitePlugin(paraglideOptions), sveltekit()],
+  // The web view loads WOFF2; the font packages' WOFF fallbacks would only be packed unused.
+  css: { postcss: { plugins: [woff2Only()] } },
   // Component tests mount Svelte's client runtime.
   resolve: process.env.VITEST ? { conditions: ['browser'] } : undefined,
   test: {
