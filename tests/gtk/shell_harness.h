@@ -137,7 +137,7 @@ class ShellTest : public ::testing::Test {
         return true;
       }
       auto it = commands.find(call.name);
-      if (it == commands.end()) return false;
+      if (it == commands.end()) return dispatcher ? dispatcher(app, std::move(call)) : false;
       call.reply(it->second(app, call));
       return true;
     });
@@ -158,6 +158,8 @@ class ShellTest : public ::testing::Test {
   };
   std::vector<Report> reports;
   std::function<void(App&)> on_report;
+  // Gets the calls that no command of run_shell's map takes (the program's own dispatcher, say).
+  CommandHandler dispatcher;
   WindowEventHandler on_event;
   std::vector<std::pair<std::string, WindowEventKind>> window_events;
   std::vector<std::unique_ptr<Plugin>> plugins_;

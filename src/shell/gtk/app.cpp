@@ -44,7 +44,8 @@ ShellApp::ShellApp(ManagedStates& states, std::shared_ptr<const Context> context
       window_events_(std::move(window_events)),
       automation_(automation),
       workers_(new ThreadPool("wm-worker", std::max(2u, std::thread::hardware_concurrency()))),
-      blocking_(new ThreadPool("wm-blocking", 64)) {
+      blocking_(new ThreadPool("wm-blocking", 64)),
+      assets_(new ThreadPool("wm-assets", 16)) {
   static const AppConfig fallback_config = make_app_config();
   const AppConfig* config = context_ && context_->config ? context_->config.get() : &fallback_config;
   router_.add_area("app", [config](App&, Call& call) { return handle_app_op(*config, call); });
@@ -213,6 +214,7 @@ void ShellApp::send_channel(const std::string& label, uint64_t channel_id, const
 void ShellApp::run_on_main(std::function<void()> work) { post_to_main(std::move(work)); }
 void ShellApp::spawn(std::function<void()> work) { workers_->post(std::move(work)); }
 void ShellApp::spawn_blocking(std::function<void()> work) { blocking_->post(std::move(work)); }
+void ShellApp::spawn_asset(std::function<void()> work) { assets_->post(std::move(work)); }
 
 void ShellApp::exit(int code) {
   post_to_main([this, code] {

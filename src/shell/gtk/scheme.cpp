@@ -64,7 +64,7 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
   }
   g_object_ref(request);
   // Decoding a large file takes a while; the main loop keeps running meanwhile.
-  app->spawn_blocking([app, request, assets, path = lookup.path] {
+  app->spawn_asset([app, request, assets, path = lookup.path] {
     std::optional<AssetResponse> response;
     try {
       response = assets->get(path);

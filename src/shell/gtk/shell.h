@@ -130,6 +130,9 @@ class ShellApp : public App {
   void run_on_main(std::function<void()> work) override;
   void spawn(std::function<void()> work) override;
   void spawn_blocking(std::function<void()> work) override;
+  // Decoding the embedded files, on a pool of its own: a page load never waits behind a
+  // long command.
+  void spawn_asset(std::function<void()> work);
   void exit(int code) override;
   void restart() override;
   std::shared_ptr<const Context> context() const override { return context_; }
@@ -170,6 +173,7 @@ class ShellApp : public App {
   ResourceTable resources_;
   ThreadPool* workers_;
   ThreadPool* blocking_;
+  ThreadPool* assets_;
 };
 
 // The `wickmere` scheme on the web context: the embedded files, decoded off the main thread.

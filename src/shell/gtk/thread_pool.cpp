@@ -15,7 +15,7 @@ ThreadPool::ThreadPool(std::string name, size_t max_threads)
 void ThreadPool::post(std::function<void()> task) {
   std::unique_lock lock(mutex_);
   tasks_.push_back(std::move(task));
-  if (idle_ == 0 && threads_ < max_threads_) {
+  if (tasks_.size() > idle_ && threads_ < max_threads_) {
     ++threads_;
     lock.unlock();
     std::thread([this] { work(); }).detach();
@@ -23,6 +23,16 @@ void ThreadPool::post(std::function<void()> task) {
   }
   lock.unlock();
   ready_.notify_one();
+}
+
+size_t ThreadPool::threads() const {
+  std::lock_guard lock(mutex_);
+  return threads_;
+}
+
+size_t ThreadPool::idle() const {
+  std::lock_guard lock(mutex_);
+  return idle_;
 }
 
 void ThreadPool::work() {
