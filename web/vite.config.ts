@@ -13,5 +13,9 @@ export default defineConfig({
   test: {
     include: ['src/**/*.test.ts'],
     environment: 'node',
+    // A case's first import compiles its modules, which takes seconds on a busy machine; the
+    // limits are for hung cases, not slow ones.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });
