@@ -11,8 +11,8 @@ test:
 build:
 	tools/deps.sh && tools/build.sh
 
-bench: build
-	tools/bench.sh
+bench:
+	tools/deps.sh && tools/build.sh test && tools/bench.sh
 
 format:
 	git ls-files -co --exclude-standard '*.cpp' '*.h' | xargs -r clang-format -i

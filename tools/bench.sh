@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs every benchmark program that the build made.
+# Runs every benchmark program of the test build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-for b in build/bench/bench_*; do
+for b in build-test/bench/bench_*; do
   [ -x "$b" ] && "$b"
 done
 (cd web && npm run --silent bench)

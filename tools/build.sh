@@ -1,8 +1,31 @@
 #!/usr/bin/env bash
-# Builds the front end, then the host with the front end packed inside: build/wickmere.
+# Builds the front end, then the host with the front end packed inside.
+#   tools/build.sh          the program a user runs: build/wickmere, optimised, without the
+#                           fault-injection switch, its debug information split off into
+#                           build/wickmere.debug; only the program is built
+#   tools/build.sh test     the test build in build-test/: every test and benchmark, warnings
+#                           as errors, the fault-injection switch compiled in
+# The two live in folders of their own, so building one never reconfigures the other.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-(cd web && npm run --silent build)
-cmake -S . -B build -G Ninja -DWICKMERE_WERROR="${WICKMERE_WERROR:-OFF}" \
-  -DWICKMERE_TEST_FAULTS="${WICKMERE_TEST_FAULTS:-ON}" >/dev/null
-cmake --build build -j "$(nproc)"
+kind=${1:-program}
+jobs=${WICKMERE_JOBS:-$(nproc)}
+
+tools/build-web.sh
+
+case "$kind" in
+  program)
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+      -DWICKMERE_WERROR=OFF -DWICKMERE_TEST_FAULTS=OFF -DWICKMERE_SPLIT_DEBUG=ON >/dev/null
+    cmake --build build -j "$jobs" --target wickmere
+    ;;
+  test)
+    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+      -DWICKMERE_WERROR=ON -DWICKMERE_TEST_FAULTS=ON >/dev/null
+    cmake --build build-test -j "$jobs"
+    ;;
+  *)
+    echo "usage: tools/build.sh [program|test]" >&2
+    exit 2
+    ;;
+esac

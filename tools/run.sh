@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
 tools/build.sh
-exec tools/with-display.sh build/wickmere "$@"
+exec tools/with-display.sh --announce build/wickmere "$@"

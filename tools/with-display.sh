@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
 # Runs a command with an X display: the current one when there is one, else a private Xvfb
 # with openbox (always-on-top, focus and iconify need an EWMH window manager).
+#   tools/with-display.sh [--announce] COMMAND...
+# With --announce, a command started on a private display is named on standard error, with the
+# display it runs on and how to stop it (`make run` on a machine without a screen).
 set -euo pipefail
+announce=
+if [ "${1:-}" = --announce ]; then
+  announce=1
+  shift
+fi
 if [ -n "${DISPLAY:-}" ] && [ -z "${WICKMERE_FORCE_XVFB:-}" ]; then
   exec "$@"
 fi
@@ -22,6 +30,21 @@ openbox --sm-disable >"$rundir/openbox.log" 2>&1 &
 wm_pid=$!
 sleep 0.3
 set +e
-"$@"
-status=$?
+if [ -z "$announce" ]; then
+  "$@"
+  exit $?
+fi
+# Started in the background so that its process id can be named; Ctrl+C, a hang-up or a
+# termination of this script are passed on to it as a termination request.
+"$@" &
+child=$!
+trap 'kill -TERM "$child" 2>/dev/null' INT TERM HUP
+echo "No display here: $(basename "$1") runs on the virtual display $DISPLAY (Xvfb + openbox)," \
+  "which nothing shows. Stop it with Ctrl+C, or from another terminal with: kill $child" >&2
+while :; do
+  wait "$child"
+  status=$?
+  # wait returns early (above 128) when a trapped signal arrives; the child may still run.
+  kill -0 "$child" 2>/dev/null || break
+done
 exit $status

@@ -10,6 +10,9 @@ const origin = `http://127.0.0.1:${port}`;
 export default defineConfig({
   testDir: 'tests-browser',
   fullyParallel: true,
+  // Limits for hung tests, not slow machines: CI runs beside other heavy work.
+  timeout: 120_000,
+  expect: { timeout: 20_000 },
   reporter: [['list']],
   use: {
     baseURL: origin,

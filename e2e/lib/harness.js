@@ -14,6 +14,10 @@ const run = promisify(execFile);
 
 export const repo = fileURLToPath(new URL('../..', import.meta.url));
 export const binary = process.env.WICKMERE_BINARY || join(repo, 'build', 'wickmere');
+// The test build's program, with the fault-injection switch (WICKMERE_TEST_FAULT) compiled in;
+// the program a user runs has none.
+export const faultBinary =
+  process.env.WICKMERE_FAULT_BINARY || join(repo, 'build-test', 'wickmere');
 export const artifacts = join(repo, 'e2e', 'artifacts');
 export const origin = 'wickmere://localhost/';
 const driverBinary = process.env.WICKMERE_WEBDRIVER || '/usr/bin/WebKitWebDriver';
@@ -154,9 +158,9 @@ async function killAndWait(pid, timeout = 5000) {
 
 // Starts the program directly. Resolves `exited` with { code, signal, stdout, stderr, ms }.
 // With `group`, the program leads a process group of its own (its pid), as a terminal's job does.
-export function launch(folders, { args = [], env = {}, group = false } = {}) {
+export function launch(folders, { args = [], env = {}, group = false, program = binary } = {}) {
   const started = Date.now();
-  const child = spawn(binary, args, {
+  const child = spawn(program, args, {
     env: envFor(folders, env),
     stdio: ['ignore', 'pipe', 'pipe'],
     detached: group,

@@ -3,7 +3,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { cleanup, crashFile, exitOf, launch, makeFolders } from '../lib/harness.js';
+import { cleanup, crashFile, exitOf, faultBinary, launch, makeFolders } from '../lib/harness.js';
 
 after(cleanup);
 
@@ -17,7 +17,10 @@ for (const [name, withAppdata] of cases) {
     const folders = makeFolders();
     const appdata = withAppdata ? join(folders.root, 'roaming') : undefined;
     if (appdata) mkdirSync(appdata);
-    const proc = launch(folders, { env: { WICKMERE_TEST_FAULT: 'context', APPDATA: appdata } });
+    const proc = launch(folders, {
+      program: faultBinary,
+      env: { WICKMERE_TEST_FAULT: 'context', APPDATA: appdata },
+    });
     const result = await exitOf(proc, 20_000);
     assert.equal(result.code, 101, result.stderr);
     const file = crashFile(folders, appdata);

@@ -46,6 +46,19 @@ export const FONT_FILES = [
     file: 'files/archivo-latin-wght-normal.woff2',
     subset: '0123456789',
   },
+  // The interface's texts use three symbols that neither Atkinson nor Cinzel draws.
+  {
+    name: 'cw-freccia.woff2',
+    pkg: '@fontsource/noto-sans-math',
+    file: 'files/noto-sans-math-latin-400-normal.woff2',
+    subset: '\u2192',
+  },
+  {
+    name: 'cw-segni.woff2',
+    pkg: '@fontsource/noto-sans-symbols-2',
+    file: 'files/noto-sans-symbols-2-symbols-400-normal.woff2',
+    subset: '\u2713\u2715',
+  },
 ];
 
 export const LICENSE_FILE = 'CW-FONTS-LICENSE.txt';
@@ -58,6 +71,10 @@ Archivo, digits only (archivo-cifre.woff2)
   Copyright 2020 The Archivo Project Authors
 Cinzel (cinzel-var*.woff2)
   Copyright 2020 The Cinzel Project Authors
+Noto Sans Math, the arrow only (cw-freccia.woff2)
+  Copyright 2022 Google LLC
+Noto Sans Symbols 2, the check mark and the cross only (cw-segni.woff2)
+  Copyright 2022 The Noto Project Authors
 
 Each of these fonts is licensed under the SIL Open Font License, Version 1.1, whose text
 follows. The files are subsets of the published fonts, cut down to the characters
@@ -129,6 +146,35 @@ export function fontFiles() {
     async buildStart() {
       done ??= writeFonts(FONTS_DIR);
       await done;
+    },
+    // The style sheets no longer point at the WOFF fallbacks (woff2Only), but the font
+    // packages' files were emitted before that: leave them out of the output.
+    generateBundle(_options, bundle) {
+      for (const name of Object.keys(bundle)) if (name.endsWith('.woff')) delete bundle[name];
+    },
+  };
+}
+
+/**
+ * A PostCSS plug-in that keeps only the WOFF2 sources of every font face, so that the build
+ * does not reference the WOFF fallbacks. The URLs may already be rewritten by then, so the
+ * sources are told apart by their format.
+ * @returns {import('postcss').Plugin}
+ */
+export function woff2Only() {
+  return {
+    postcssPlugin: 'wickmere-woff2-only',
+    Declaration: {
+      src(decl) {
+        const rule = decl.parent;
+        if (!rule || rule.type !== 'atrule' || /** @type {any} */ (rule).name !== 'font-face')
+          return;
+        const kept = decl.value
+          .split(/,\s*(?=url\()/)
+          .filter((s) => /format\(\s*['"]?woff2['"]?\s*\)/.test(s));
+        if (kept.length > 0 && kept.length < decl.value.split(/,\s*(?=url\()/).length)
+          decl.value = kept.join(', ');
+      },
     },
   };
 }

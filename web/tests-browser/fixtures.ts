@@ -94,4 +94,22 @@ export async function useLanguage(page: Page, locale: 'it' | 'en'): Promise<void
   await page.addInitScript((locale) => localStorage.setItem('PARAGLIDE_LOCALE', locale), locale);
 }
 
+/**
+ * The host zooms its web view by the interface scale, so a window of `width` × `height` pixels
+ * shows a page of width / zoom CSS pixels drawn at `zoom` device pixels per CSS pixel. These
+ * are the browser options that show the page as the program's window does.
+ */
+export function hostWindow(width: number, height: number, zoom: number) {
+  return {
+    viewport: { width: Math.floor(width / zoom), height: Math.floor(height / zoom) },
+    deviceScaleFactor: zoom,
+  };
+}
+
+/** The main window's default size and the interface's default scale. */
+export const DEFAULT_WINDOW = { width: 640, height: 860, zoom: 1.4 };
+/** The main window's smallest size, and the scale settings' limits. */
+export const MIN_WINDOW = { width: 328, height: 420 };
+export const ZOOM_LIMITS = { min: 0.85, max: 2 };
+
 export { expect };

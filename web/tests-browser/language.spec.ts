@@ -1,4 +1,4 @@
-import { test, expect, pauseClock } from './fixtures';
+import { test, expect, pauseClock, useLanguage } from './fixtures';
 
 test('switching the language keeps the tab and the settings section and the poll rate', async ({
   page,
@@ -13,9 +13,11 @@ test('switching the language keeps the tab and the settings section and the poll
   const select = page.locator('#language-select');
   await expect(select).toHaveValue('it');
   await expect(page.locator('.settings-panel h2')).toHaveText('Impostazioni');
+  await expect(page.locator('html')).toHaveAttribute('lang', 'it');
 
   await select.selectOption('en');
   await expect(page.locator('.settings-panel h2')).toHaveText('Settings');
+  await expect(page.locator('html')).toHaveAttribute('lang', 'en');
   await expect(page.locator('#language-select')).toHaveValue('en');
   await expect(page.locator('.ctrl-close')).toHaveAttribute('aria-label', 'Close');
 
@@ -42,4 +44,23 @@ test('the settings button opens and closes the panel without changing the tab', 
   await page.locator('.settings-panel .panel-header button').click();
   await expect(page.locator('.view-tab.active')).toHaveAttribute('data-tab', 'stash');
   await expect(page.locator('.tab-placeholder')).toHaveAttribute('data-tab', 'stash');
+});
+
+test('a page started in English says so in its document language', async ({ page, host }) => {
+  await useLanguage(page, 'en');
+  await host.install({ status: { standalone: true } });
+  await page.goto('/');
+  await expect(page.locator('.view-tab.active')).toHaveText('Campaign');
+  await expect(page.locator('html')).toHaveAttribute('lang', 'en');
+});
+
+test('dragging across the interface selects no text', async ({ page, host }) => {
+  await host.install({ status: { standalone: true } });
+  await page.goto('/');
+  const box = (await page.locator('.view-tabs').boundingBox())!;
+  await page.mouse.move(box.x + 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width - 2, box.y + box.height / 2, { steps: 5 });
+  await page.mouse.up();
+  expect(await page.evaluate(() => String(window.getSelection()))).toBe('');
 });

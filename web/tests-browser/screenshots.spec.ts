@@ -1,13 +1,15 @@
-// Pictures of the main page in every theme and both languages, for people to look at. Nothing
-// here compares pixels.
-import { test, expect, useLanguage } from './fixtures';
+// Pictures of the main page in every theme and both languages, for people to look at, as the
+// program's window shows them: its default size at the default interface scale. Nothing here
+// compares pixels.
+import { test, expect, hostWindow, useLanguage, DEFAULT_WINDOW } from './fixtures';
+
+test.use(hostWindow(DEFAULT_WINDOW.width, DEFAULT_WINDOW.height, DEFAULT_WINDOW.zoom));
 
 const THEMES = ['default', 'abyss', 'breach', 'ritual', 'vaal', 'aldur', 'mono'];
 
 for (const locale of ['it', 'en'] as const) {
   for (const theme of THEMES) {
     test(`main page, ${theme}, ${locale}`, async ({ page, host }) => {
-      await page.setViewportSize({ width: 640, height: 860 });
       await page.addInitScript(
         (theme) => localStorage.setItem('TALLOWMARK_THEME_V1', theme),
         theme,
@@ -24,7 +26,6 @@ for (const locale of ['it', 'en'] as const) {
 }
 
 test('waiting screen, default, it', async ({ page, host }) => {
-  await page.setViewportSize({ width: 640, height: 860 });
   await host.install();
   await page.goto('/');
   await expect(page.locator('.waiting-screen')).toBeVisible();

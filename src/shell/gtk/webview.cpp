@@ -140,6 +140,31 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return
 // window.close() and the end of a WebDriver session close the window as its close button would.
 void on_view_close(WebKitWebView*, gpointer data) { static_cast<ShellWindow*>(data)->close(); }
 
+// The windows are an application, not a browser: the engine's menu (Back, Reload, ...) shows
+// only where there is text to edit or copy, and then without its navigation entries.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                         gpointer) {
+  if (!webkit_hit_test_result_context_is_editable(hit) && !webkit_hit_test_result_context_is_selection(hit))
+    return TRUE;
+  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  for (GList* i = items; i != nullptr; i = i->next) {
+    auto* item = WEBKIT_CONTEXT_MENU_ITEM(i->data);
+    switch (webkit_context_menu_item_get_stock_action(item)) {
+      case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK:
+      case WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD:
+      case WEBKIT_CONTEXT_MENU_ACTION_STOP:
+      case WEBKIT_CONTEXT_MENU_ACTION_RELOAD:
+      case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
+        webkit_context_menu_remove(menu, item);
+        break;
+      default:
+        break;
+    }
+  }
+  g_list_free(items);
+  return webkit_context_menu_first(menu) == nullptr ? TRUE : FALSE;
+}
+
 }  // namespace
 
 std::optional<std::string> ShellWindow::build(const WindowOptions& o) {
@@ -242,6 +267,7 @@ std::optional<std::string> ShellWindow::build(const WindowOptions& o) {
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
   connect_navigation_policy(*this, view_);
   connect_file_drops(*this, GTK_WIDGET(view_));
 

@@ -18,6 +18,15 @@ export interface LanguageChangedDetail {
 }
 
 /**
+ * Marks the document with the interface language, so that assistive technology reads it in
+ * the right language.
+ */
+export function applyDocumentLanguage(locale: Locale = getLocale()): void {
+  const root = typeof document === 'undefined' ? undefined : document.documentElement;
+  if (root) root.lang = locale;
+}
+
+/**
  * Stores a language picked by the user without reloading the page and tells
  * the page, which rebuilds everything under its root so every text is asked
  * for again. Returns the language in force afterwards; an unknown code
@@ -28,6 +37,7 @@ export function switchLanguage(code: string): Locale {
   const next = toLocale(code);
   if (!next) return previous;
   setLocale(next, { reload: false });
+  applyDocumentLanguage(next);
   if (next !== previous && typeof window !== 'undefined') {
     window.dispatchEvent(
       new CustomEvent<LanguageChangedDetail>(LANGUAGE_CHANGED_EVENT, {

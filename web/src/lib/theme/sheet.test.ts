@@ -78,6 +78,15 @@ describe('asset references', () => {
     expect(missing).toEqual([]);
   });
 
+  it.skipIf(!existsSync(BUILD))(
+    'the build ships only the WOFF2 font files the web view loads',
+    () => {
+      expect(walk(BUILD, (f) => f.endsWith('.woff')).map((f) => relative(BUILD, f))).toEqual([]);
+      for (const file of built)
+        expect(readFileSync(file, 'utf8')).not.toMatch(/format\(["']?woff["']?\)/);
+    },
+  );
+
   it.skipIf(!existsSync(BUILD))('the build carries the fonts and their licence notice', () => {
     for (const name of fontNames) expect(existsSync(join(BUILD, 'fonts', name)), name).toBe(true);
   });
