@@ -6,3 +6,19 @@ export const BUILD_PASTE_HOST = 'pastebuild.net';
 
 /** The maker's web site, opened from the About section. */
 export const MAKER_SITE_HOST = 'cinderwell.it';
+
+// The addresses the About section and the updater open. Release builds may point them elsewhere
+// with the build settings VITE_WICKMERE_SITE_URL, VITE_WICKMERE_PRODUCT_URL and
+// VITE_WICKMERE_CREDITS_URL.
+const env = (import.meta.env ?? {}) as Record<string, string | undefined>;
+
+/** The maker's web site. */
+export const MAKER_SITE_URL = env.VITE_WICKMERE_SITE_URL || `https://${MAKER_SITE_HOST}/`;
+
+/** The product's download page, opened when an update can't be installed. */
+export const PRODUCT_PAGE_URL =
+  env.VITE_WICKMERE_PRODUCT_URL || `https://${MAKER_SITE_HOST}/wickmere/`;
+
+/** The credits page: the program Wickmere grew from, its authors and its licence. */
+export const CREDITS_PAGE_URL =
+  env.VITE_WICKMERE_CREDITS_URL || `https://${MAKER_SITE_HOST}/wickmere/crediti/`;
