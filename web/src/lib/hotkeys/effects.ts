@@ -52,7 +52,12 @@ export async function gameOrAppInFront(page: MainPageState): Promise<boolean> {
   }
 }
 
+/** Every action that fires is also announced on the page, for views that follow it. */
+export const HOTKEY_FIRED_EVENT = 'cw-hotkey';
+
 export function runHotkeyEffect(id: HotkeyId, page: MainPageState): void {
+  if (typeof window !== 'undefined')
+    window.dispatchEvent(new CustomEvent<HotkeyId>(HOTKEY_FIRED_EVENT, { detail: id }));
   const effect = effects[id];
   if (!effect) return;
   try {

@@ -4,6 +4,7 @@ import { Channel, invoke } from '$lib/host';
 import { m } from '$lib/paraglide/messages.js';
 import { PRODUCT_PAGE_URL } from '$lib/i18n/hosts';
 import type { MainPageState } from '$lib/main/page.svelte';
+import { sameVersion } from './version';
 
 export const CHECK_TIMEOUT_MS = 15_000;
 export const INSTALL_TIMEOUT_MS = 600_000;
@@ -96,7 +97,11 @@ export class Updater {
       return;
     }
     if (handle === null) return;
-    if (this.#page.disposed || this.installing || handle.version === this.offer?.version) {
+    if (
+      this.#page.disposed ||
+      this.installing ||
+      (this.offer !== null && sameVersion(handle.version, this.offer.version))
+    ) {
       releaseHandle(handle);
       return;
     }
