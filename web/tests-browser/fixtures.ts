@@ -50,13 +50,13 @@ export class Host {
   ): Promise<void> {
     await this.page.addInitScript(
       ([cmd, source]) => {
-        const install = () => {
-          const mock = (window as unknown as { __mock?: MockHost }).__mock;
-          if (!mock) return false;
-          mock.handlers[cmd] = new Function(`return (${source})`)();
-          return true;
-        };
-        if (!install()) queueMicrotask(install);
+        const handler = new Function(`return (${source})`)();
+        const mock = (window as unknown as { __mock?: MockHost }).__mock;
+        if (mock) mock.handlers[cmd] = handler;
+        else {
+          const w = window as unknown as { __mockHandlers?: Record<string, unknown> };
+          (w.__mockHandlers ??= {})[cmd] = handler;
+        }
       },
       [cmd, handler.toString()] as const,
     );

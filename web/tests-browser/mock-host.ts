@@ -177,7 +177,9 @@ export function mockHostScript(setup: MockSetup): void {
     state,
     calls,
     listeners,
-    handlers: {},
+    // Handlers a test set up before the mock existed.
+    handlers:
+      (window as unknown as { __mockHandlers?: Record<string, MockHandler> }).__mockHandlers ?? {},
     deliver(event, payload, target = 'main') {
       const message = { kind: 'event', event, payload, target };
       if (ready) bridgeDeliver(message);
