@@ -100,9 +100,12 @@ test('bounds kept from an earlier start leave the window where it is', async ({ 
   await page.locator('.onboarding-finish').click();
   await expect(page.locator('.onboarding-overlay')).toHaveCount(0);
   expect((await host.store()).TALLOWMARK_ONBOARDING_COMPLETE_V1).toBe('1');
+  // The placement read the bounds (once at start, once when finishing) and stopped there.
   await expect
-    .poll(() => host.cmds())
-    .toContain('plugin:window|current_monitor'.slice(0, 0) || 'store_set');
+    .poll(async () =>
+      (await host.calls('store_get')).filter((c) => c.args.key === 'TALLOWMARK_WINDOW_BOUNDS_V1'),
+    )
+    .toHaveLength(2);
   expect(await positions(host)).toEqual([]);
 });
 
