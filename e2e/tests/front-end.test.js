@@ -57,7 +57,15 @@ test('English chosen in the settings stays after a restart', { timeout: 90_000 }
     return !!button;
   });
   assert.ok(opened, 'a settings button is on the page');
-  await app.browser.$('.settings-nav-btn[data-section="language"]').click();
+  await waitFor(
+    () =>
+      app.exec(() => {
+        const nav = document.querySelector('.settings-nav-btn[data-section="language"]');
+        nav?.click();
+        return !!document.querySelector('#language-select');
+      }),
+    { what: 'the language section' },
+  );
   await app.browser.$('#language-select').selectByAttribute('value', 'en');
   await waitFor(async () => (await closeLabel()) === 'Close', {
     what: 'the page to switch to English',
