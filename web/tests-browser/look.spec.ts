@@ -54,3 +54,48 @@ for (const locale of ['it', 'en'] as const) {
     await page.screenshot({ path: `test-results/screenshots/bars-${locale}.png` });
   });
 }
+
+for (const locale of ['it', 'en'] as const) {
+  test(`settings with errors and results, ${locale}`, async ({ page, host }) => {
+    await page.setViewportSize(VIEW);
+    await useLanguage(page, locale);
+    await host.install({
+      status: { standalone: true },
+      failing: { detect_log_file: 'x', list_build_files: 'x' },
+      store: {
+        TALLOWMARK_BUILD_FOLDER_V1: '/home/player/Documents/My Games/Path of Exile 2/BuildPlanner',
+      },
+    });
+    await host.handle('plugin:updater|check', () => ({ ok: { rid: 7, version: '1.0.13' } }));
+    await host.handle('plugin:updater|download_and_install', () => new Promise(() => {}));
+    await page.goto('/');
+    await page.locator('.tab-options-btn').click();
+    await page.locator('.settings-nav-btn[data-section="logFile"]').click();
+    await page.locator('.log-auto-detect').click();
+    await expect(page.locator('.log-file-error')).toBeVisible();
+    await page.screenshot({
+      path: `test-results/screenshots/settings-logFile-error-${locale}.png`,
+    });
+    await page.locator('.settings-nav-btn[data-section="importBuilds"]').click();
+    await page.locator('.pob-input').fill('nope');
+    await page.locator('.build-import').click();
+    await page
+      .locator('.pob-input')
+      .fill('{"buildName":"Ember Lich of the Long Night","level":94}');
+    await page.locator('.build-import').click();
+    await expect(page.locator('.pob-current')).toBeVisible();
+    await page.locator('.pob-input').fill('nope');
+    await page.locator('.build-import').click();
+    await page.screenshot({
+      path: `test-results/screenshots/settings-import-error-${locale}.png`,
+      fullPage: true,
+    });
+    await page.locator('.settings-nav-btn[data-section="about"]').click();
+    await page.locator('.update-check').click();
+    await expect(page.locator('.about-status')).toBeVisible();
+    await page.locator('.update-install').click();
+    await page.screenshot({
+      path: `test-results/screenshots/settings-about-installing-${locale}.png`,
+    });
+  });
+}
