@@ -180,3 +180,27 @@ test('a start after finishing goes straight to the page', async ({ page, host })
     .toContain('TALLOWMARK_ONBOARDING_COMPLETE_V1');
   await expect(page.locator('.onboarding-overlay')).toHaveCount(0);
 });
+
+test('the notice of taken hot keys waits until the guide is done', async ({ page, host }) => {
+  await useLanguage(page, 'en');
+  await host.install({
+    firstStart: true,
+    extra: {
+      answers: { 'plugin:window|current_monitor': [{ ok: MONITOR }] },
+      shortcuts: { registered: {}, log: [], takenBy: ['CommandOrControl+Shift+J'] },
+    },
+  });
+  await scriptAnswers(host, 'plugin:window|current_monitor');
+  await modelShortcuts(host);
+  await page.goto('/');
+  await page.locator('.onboarding-skip').click();
+  // The guide's own line says it; the page's bar stays hidden meanwhile.
+  await expect(page.locator('.hotkey-message')).toHaveText(
+    'Another program already uses Ctrl+Shift+J.',
+  );
+  await expect(page.locator('.hotkeys-taken')).toHaveCount(0);
+  await page.locator('.onboarding-finish').click();
+  await expect(page.locator('.hotkeys-taken')).toHaveText(
+    /Another program already uses Ctrl\+Shift\+J\./,
+  );
+});
