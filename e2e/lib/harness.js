@@ -2,7 +2,15 @@
 // page, through child_process for exit codes, through xdotool/xwininfo for the X window.
 // Every wait here is bounded, and everything a test starts is ended by `cleanup()`.
 import { spawn, execFile } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, readFileSync, readdirSync, existsSync } from 'node:fs';
+import {
+  mkdtempSync,
+  mkdirSync,
+  rmSync,
+  readFileSync,
+  readdirSync,
+  existsSync,
+  writeFileSync,
+} from 'node:fs';
 import { connect, createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -101,6 +109,19 @@ export const crashFile = (folders, appdata) =>
   join(appdata ?? folders.config, 'Wickmere', 'logs', 'crash.txt');
 export const settingsFile = (folders) =>
   join(folders.config, 'com.cinderwell.wickmere', 'settings.json');
+
+// Writes the settings file a start will find, as the store itself writes it.
+export function seedSettings(folders, record) {
+  mkdirSync(join(folders.config, 'com.cinderwell.wickmere'), { recursive: true });
+  writeFileSync(settingsFile(folders), JSON.stringify(record, null, 2));
+}
+
+// A profile that has been through the first-start guide.
+export function onboardedFolders() {
+  const folders = makeFolders();
+  seedSettings(folders, { TALLOWMARK_ONBOARDING_COMPLETE_V1: '1' });
+  return folders;
+}
 
 function pidAlive(pid) {
   try {

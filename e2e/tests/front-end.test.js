@@ -6,6 +6,7 @@ import {
   App,
   cleanup,
   makeFolders,
+  onboardedFolders,
   waitFor,
   waitForWindow,
   windowFacts,
@@ -37,7 +38,7 @@ test('a widget window mounts its route', { timeout: 90_000 }, async () => {
 });
 
 test('English chosen in the settings stays after a restart', { timeout: 90_000 }, async () => {
-  const folders = makeFolders();
+  const folders = onboardedFolders();
   const app = await App.start({ folders });
   await app.waitForSelector('.app-shell');
   const closeLabel = () =>
@@ -56,6 +57,15 @@ test('English chosen in the settings stays after a restart', { timeout: 90_000 }
     return !!button;
   });
   assert.ok(opened, 'a settings button is on the page');
+  await waitFor(
+    () =>
+      app.exec(() => {
+        const nav = document.querySelector('.settings-nav-btn[data-section="language"]');
+        nav?.click();
+        return !!document.querySelector('#language-select');
+      }),
+    { what: 'the language section' },
+  );
   await app.browser.$('#language-select').selectByAttribute('value', 'en');
   await waitFor(async () => (await closeLabel()) === 'Close', {
     what: 'the page to switch to English',

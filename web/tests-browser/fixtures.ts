@@ -39,6 +39,40 @@ export class Host {
     );
   }
 
+  /**
+   * Answers `cmd` with a handler of the test's own, from before the page starts. The handler
+   * runs in the page: it sees only its arguments and the mock (`mock.state.extra` holds its
+   * state).
+   */
+  async handle(
+    cmd: string,
+    handler: (args: Record<string, unknown>, mock: MockHost, cmd: string) => unknown,
+  ): Promise<void> {
+    await this.page.addInitScript(
+      ([cmd, source]) => {
+        const handler = new Function(`return (${source})`)();
+        const mock = (window as unknown as { __mock?: MockHost }).__mock;
+        if (mock) mock.handlers[cmd] = handler;
+        else {
+          const w = window as unknown as { __mockHandlers?: Record<string, unknown> };
+          (w.__mockHandlers ??= {})[cmd] = handler;
+        }
+      },
+      [cmd, handler.toString()] as const,
+    );
+  }
+
+  /** Runs a function in the page with the mock; answers what it returns. */
+  run<T>(fn: (mock: MockHost, arg: unknown) => T, arg?: unknown): Promise<Awaited<T>> {
+    return this.page.evaluate(
+      ([source, arg]) => {
+        const f = new Function(`return (${source})`)() as (m: MockHost, a: unknown) => T;
+        return f((window as unknown as { __mock: MockHost }).__mock, arg);
+      },
+      [fn.toString(), arg] as const,
+    ) as Promise<Awaited<T>>;
+  }
+
   deliver(event: string, payload: unknown = null, target = 'main'): Promise<void> {
     return this.page.evaluate(
       ([event, payload, target]) =>

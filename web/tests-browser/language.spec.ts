@@ -10,15 +10,20 @@ test('switching the language keeps the tab and the settings section and the poll
   await page.locator('.view-tab[data-tab="price"]').click();
   await page.locator('.tab-options-btn').click();
   await expect(page.locator('.view-tab')).toHaveCount(0);
+  await page.locator('.settings-nav-btn[data-section="language"]').click();
   const select = page.locator('#language-select');
   await expect(select).toHaveValue('it');
-  await expect(page.locator('.settings-panel h2')).toHaveText('Impostazioni');
+  await expect(page.locator('.settings-header-row h2')).toHaveText('Impostazioni');
   await expect(page.locator('html')).toHaveAttribute('lang', 'it');
 
   await select.selectOption('en');
-  await expect(page.locator('.settings-panel h2')).toHaveText('Settings');
+  await expect(page.locator('.settings-header-row h2')).toHaveText('Settings');
   await expect(page.locator('html')).toHaveAttribute('lang', 'en');
   await expect(page.locator('#language-select')).toHaveValue('en');
+  await expect(page.locator('.settings-nav-btn.active')).toHaveAttribute(
+    'data-section',
+    'language',
+  );
   await expect(page.locator('.ctrl-close')).toHaveAttribute('aria-label', 'Close');
 
   const before = (await host.calls('get_overlay_status')).length;
@@ -40,8 +45,8 @@ test('the settings button opens and closes the panel without changing the tab', 
   await page.goto('/');
   await page.locator('.view-tab[data-tab="stash"]').click();
   await page.locator('.tab-options-btn').click();
-  await expect(page.locator('.settings-panel')).toBeVisible();
-  await page.locator('.settings-panel .panel-header button').click();
+  await expect(page.locator('.settings-overlay')).toBeVisible();
+  await page.locator('.back-settings').click();
   await expect(page.locator('.view-tab.active')).toHaveAttribute('data-tab', 'stash');
   await expect(page.locator('.tab-placeholder')).toHaveAttribute('data-tab', 'stash');
 });

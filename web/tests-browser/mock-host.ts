@@ -37,13 +37,30 @@ export interface MockState {
   fullscreen: boolean;
   /** What plugin:app|name answers. */
   appName: string;
+  /** Room for the state of a test's own handlers. */
+  extra: Record<string, unknown>;
+  /** A first start: the store has no onboarding mark unless the test puts one there. */
+  firstStart: boolean;
 }
+
+export type MockAnswer = { ok: unknown } | { error: string };
+
+/** A test's own model of a command; it may answer later. */
+export type MockHandler = (
+  args: Record<string, unknown>,
+  mock: MockHost,
+  cmd: string,
+) => MockAnswer | Promise<MockAnswer>;
 
 export interface MockHost {
   state: MockState;
   calls: MockCall[];
   listeners: { event: string; target?: string; id: number }[];
+  /** Commands answered by a test's handler instead of the model below. */
+  handlers: Record<string, MockHandler>;
   deliver(event: string, payload: unknown, target?: string): void;
+  /** Sends a message to a channel the page passed in a call. */
+  channel(id: number, message: unknown): void;
 }
 
 export type MockSetup = Partial<Omit<MockState, 'status'>> & { status?: Partial<MockStatus> };
@@ -72,8 +89,11 @@ export function mockHostScript(setup: MockSetup): void {
     failingWindows: [],
     fullscreen: false,
     appName: 'Wickmere',
+    extra: {},
+    firstStart: false,
     ...setup,
   } as MockState;
+  if (!state.firstStart) state.store = { TALLOWMARK_ONBOARDING_COMPLETE_V1: '1', ...state.store };
   state.status = { ...state.status };
   const calls: MockCall[] = [];
   const listeners: { event: string; target?: string; id: number }[] = [];
@@ -157,10 +177,16 @@ export function mockHostScript(setup: MockSetup): void {
     state,
     calls,
     listeners,
+    // Handlers a test set up before the mock existed.
+    handlers:
+      (window as unknown as { __mockHandlers?: Record<string, MockHandler> }).__mockHandlers ?? {},
     deliver(event, payload, target = 'main') {
       const message = { kind: 'event', event, payload, target };
       if (ready) bridgeDeliver(message);
       else queued.push(message);
+    },
+    channel(id, message) {
+      bridgeDeliver({ kind: 'channel', id, message });
     },
   };
 
@@ -173,6 +199,13 @@ export function mockHostScript(setup: MockSetup): void {
           const call: MockCall = { cmd, args, start: Date.now() };
           calls.push(call);
           const delay = state.delays[cmd] ?? 0;
+          const handler = mock.handlers[cmd];
+          if (handler && !(cmd in state.failing)) {
+            return Promise.resolve(handler(args, mock, cmd)).then((reply) => {
+              call.end = Date.now();
+              return JSON.stringify(reply);
+            });
+          }
           return new Promise((resolve) => {
             const finish = () => {
               call.end = Date.now();

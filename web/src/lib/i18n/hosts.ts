@@ -7,18 +7,29 @@ export const BUILD_PASTE_HOST = 'pastebuild.net';
 /** The maker's web site, opened from the About section. */
 export const MAKER_SITE_HOST = 'cinderwell.it';
 
-// Discord presence: the program's Discord application, and the two addresses its buttons open.
-// Release builds may set them through the VITE_WICKMERE_DISCORD_* variables.
-const env = import.meta.env ?? {};
+// The addresses the About section and the updater open. Release builds may point them elsewhere
+// with the build settings VITE_WICKMERE_SITE_URL, VITE_WICKMERE_PRODUCT_URL and
+// VITE_WICKMERE_CREDITS_URL.
+const env = (import.meta.env ?? {}) as Record<string, string | undefined>;
+
+/** The maker's web site. */
+export const MAKER_SITE_URL = env.VITE_WICKMERE_SITE_URL || `https://${MAKER_SITE_HOST}/`;
+
+/** The product's download page, opened when an update can't be installed. */
+export const PRODUCT_PAGE_URL =
+  env.VITE_WICKMERE_PRODUCT_URL || `https://${MAKER_SITE_HOST}/wickmere/`;
+
+/** The credits page: the program Wickmere grew from, its authors and its licence. */
+export const CREDITS_PAGE_URL =
+  env.VITE_WICKMERE_CREDITS_URL || `https://${MAKER_SITE_HOST}/wickmere/crediti/`;
+
+// Discord presence: the program's Discord application and the invite its second button opens
+// (build settings VITE_WICKMERE_DISCORD_CLIENT_ID and VITE_WICKMERE_DISCORD_INVITE_URL).
 
 /** The Discord application whose name and image the presence shows (19 decimal digits). */
 export const DISCORD_CLIENT_ID: string =
   env.VITE_WICKMERE_DISCORD_CLIENT_ID || '1322867544198709258';
 
-/** The maker's web site, opened by the presence's first button. */
-export const MAKER_SITE_URL: string =
-  env.VITE_WICKMERE_MAKER_SITE_URL || `https://${MAKER_SITE_HOST}`;
-
-/** The invite to the maker's community server, opened by the presence's second button. */
+/** The invite to the maker's community server. */
 export const DISCORD_INVITE_URL: string =
   env.VITE_WICKMERE_DISCORD_INVITE_URL || 'https://discord.gg/cinderwell';

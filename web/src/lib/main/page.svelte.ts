@@ -94,7 +94,7 @@ export class MainPageState {
 
   // --- neighbouring state the frame reads ---
   settingsOpen = $state(false);
-  settingsSection = $state('general');
+  settingsSection = $state('hotkeys');
   onboardingShowing = $state(false);
   buildFolder = $state('');
   activeBuildPath = $state('');
