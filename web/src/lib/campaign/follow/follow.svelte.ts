@@ -258,8 +258,7 @@ export class LogFollow {
       this.probeFailures = 0;
       this.logUnreadable = false;
       handOff(changes, this.sinks());
-    } catch (error) {
-      console.error('log poll', error);
+    } catch {
       await this.probeLogFile(path);
     } finally {
       this.pollBusy = false;

@@ -51,7 +51,11 @@ const AREA = /Generating level (\d+) area "([^"]*)"( with seed (\d+))?/;
 export function areaGeneration(line: string): AreaLine | null {
   const match = AREA.exec(line);
   if (!match) return null;
-  return { areaId: match[2], level: Number(match[1]), seed: match[4] !== undefined ? Number(match[4]) : null };
+  return {
+    areaId: match[2],
+    level: Number(match[1]),
+    seed: match[4] !== undefined ? Number(match[4]) : null,
+  };
 }
 
 const SCENE_MARK = '[SCENE] Set Source [';
