@@ -161,9 +161,6 @@ class OpenerPlugin : public Plugin {
 
 std::unique_ptr<Plugin> make_process_plugin() { return std::make_unique<ProcessPlugin>(); }
 std::unique_ptr<Plugin> make_updater_plugin() { return std::make_unique<UnavailablePlugin>("updater"); }
-std::unique_ptr<Plugin> make_global_shortcut_plugin() {
-  return std::make_unique<UnavailablePlugin>("global-shortcut");
-}
 std::unique_ptr<Plugin> make_opener_plugin_with(bool intercept_links, UrlLauncher launch) {
   return std::make_unique<OpenerPlugin>(intercept_links, std::move(launch));
 }
