@@ -1,5 +1,6 @@
 // The shell's small areas (app, resources, and the ones this platform does not offer) and the
-// plug-ins whose logic needs no platform: process, updater, the URL opener.
+// plug-ins whose logic needs no platform: process and the URL opener. The updater is in
+// plugin_updater.h.
 #pragma once
 
 #include <functional>
