@@ -76,10 +76,11 @@ class X11Hotkeys : public HotkeyBackend {
   X11Hotkeys(Display* display, Listener listener) : display_(display), listener_(std::move(listener)) {
     root_ = DefaultRootWindow(display_);
     read_modifier_masks();
-    Bool supported = False;
-    // Held keys then repeat as presses alone, so a repeat is told from a new press.
-    XkbSetDetectableAutoRepeat(display_, True, &supported);
-    XFlush(display_);
+    trapped([&] {
+      Bool supported = False;
+      // Held keys then repeat as presses alone, so a repeat is told from a new press.
+      XkbSetDetectableAutoRepeat(display_, True, &supported);
+    });
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     thread_ = std::thread([this] { run(); });
   }
@@ -103,23 +104,15 @@ class X11Hotkeys : public HotkeyBackend {
     if (a.alt) mods |= alt_mask_;
     if (a.super) mods |= super_mask_;
 
-    int error = 0;
-    {
-      std::lock_guard trap(trap_mutex);
-      trap_display = display_;
-      trap_error = 0;
-      trap_previous = XSetErrorHandler(trap_handler);
+    const int error = trapped([&] {
       for (unsigned v : lock_variants())
         XGrabKey(display_, code, mods | v, root_, False, GrabModeAsync, GrabModeAsync);
-      XSync(display_, False);
-      error = trap_error;
-      if (error) {
-        // Some variants may have been taken before the refusal: give them all back.
+    });
+    if (error) {
+      // Some variants may have been taken before the refusal: give them all back.
+      trapped([&] {
         for (unsigned v : lock_variants()) XUngrabKey(display_, code, mods | v, root_);
-        XSync(display_, False);
-      }
-      XSetErrorHandler(trap_previous);
-      trap_display = nullptr;
+      });
     }
     wake();  // XSync may have read events into the queue
     if (error == BadAccess) return error_status(already_registered_text(to_text(a)));
@@ -134,15 +127,9 @@ class X11Hotkeys : public HotkeyBackend {
     std::lock_guard lock(x_mutex_);
     auto it = grabs_.find(id);
     if (it == grabs_.end()) return;
-    {
-      std::lock_guard trap(trap_mutex);
-      trap_display = display_;
-      trap_previous = XSetErrorHandler(trap_handler);
+    trapped([&] {
       for (unsigned v : lock_variants()) XUngrabKey(display_, it->second.code, it->second.mods | v, root_);
-      XSync(display_, False);
-      XSetErrorHandler(trap_previous);
-      trap_display = nullptr;
-    }
+    });
     grabs_.erase(it);
     wake();
   }
@@ -153,6 +140,21 @@ class X11Hotkeys : public HotkeyBackend {
     unsigned mods = 0;
     bool down = false;
   };
+
+  // Runs requests and waits for the server to have handled them, catching their errors: no
+  // error of ours can then arrive later, under another handler. The first error code, or 0.
+  template <class Requests>
+  int trapped(Requests requests) {
+    std::lock_guard trap(trap_mutex);
+    trap_display = display_;
+    trap_error = 0;
+    trap_previous = XSetErrorHandler(trap_handler);
+    requests();
+    XSync(display_, False);
+    XSetErrorHandler(trap_previous);
+    trap_display = nullptr;
+    return trap_error;
+  }
 
   void read_modifier_masks() {
     XModifierKeymap* map = XGetModifierMapping(display_);
