@@ -197,6 +197,11 @@ class App {
   virtual void send_channel(const std::string& label, uint64_t channel_id, const json& message) {
     (void)label, (void)channel_id, (void)message;
   }
+  // Reads the system clipboard as text and calls done on the main loop with the text, or with
+  // an error when it is empty or holds no text. Main thread; done may run later.
+  virtual void read_clipboard_text(std::function<void(Result<std::string>)> done) {
+    done(Result<std::string>::failure("this shell has no clipboard"));
+  }
 };
 
 // A shell plug-in. start() runs in registration order before the event loop; an error text
