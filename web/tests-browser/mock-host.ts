@@ -37,6 +37,8 @@ export interface MockState {
   fullscreen: boolean;
   /** What plugin:app|name answers. */
   appName: string;
+  /** Answers by command, or by "command:kind" for commands with a `kind` argument. */
+  answers: Record<string, unknown>;
 }
 
 export interface MockHost {
@@ -72,6 +74,7 @@ export function mockHostScript(setup: MockSetup): void {
     failingWindows: [],
     fullscreen: false,
     appName: 'Wickmere',
+    answers: {},
     ...setup,
   } as MockState;
   state.status = { ...state.status };
@@ -83,6 +86,10 @@ export function mockHostScript(setup: MockSetup): void {
 
   function answer(cmd: string, args: Record<string, unknown>): { ok: unknown } | { error: string } {
     if (cmd in state.failing) return { error: state.failing[cmd] };
+    const answerKey = typeof args.kind === 'string' ? `${cmd}:${args.kind}` : cmd;
+    if (answerKey in state.failing) return { error: state.failing[answerKey] };
+    if (answerKey in state.answers) return { ok: state.answers[answerKey] };
+    if (cmd in state.answers) return { ok: state.answers[cmd] };
     const label = typeof args.label === 'string' ? args.label : undefined;
     if (cmd.startsWith('plugin:window|') && label && state.failingWindows.includes(label))
       return { error: `window ${label} refused` };
