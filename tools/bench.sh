@@ -5,3 +5,4 @@ cd "$(dirname "$0")/.."
 for b in build/bench/bench_*; do
   [ -x "$b" ] && "$b"
 done
+(cd web && npm run --silent bench)
