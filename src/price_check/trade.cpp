@@ -4,13 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "shell/app_config.h"
+#include "net/user_agent.h"
 
 #ifndef WICKMERE_TRADE_BASE_URL
 #define WICKMERE_TRADE_BASE_URL "https://www.pathofexile.com/"
-#endif
-#ifndef WICKMERE_MAKER_SITE_URL
-#define WICKMERE_MAKER_SITE_URL "https://cinderwell.it"
 #endif
 
 namespace wm::price_check {
@@ -171,11 +168,6 @@ net::Request trade_request(const TradeEnv& env, std::string method, std::string 
 
 }  // namespace
 
-std::string trade_user_agent() {
-  const shell::AppConfig config = shell::make_app_config();
-  return config.product_name + "/" + config.version_text() + " (" + WICKMERE_MAKER_SITE_URL + ")";
-}
-
 TradeEnv trade_env() {
   TradeEnv env;
   env.base_url = WICKMERE_TRADE_BASE_URL;
@@ -186,7 +178,7 @@ TradeEnv trade_env() {
     env.base_url = url;
 #endif
   if (!env.base_url.ends_with('/')) env.base_url += '/';
-  env.user_agent = trade_user_agent();
+  env.user_agent = net::product_user_agent();
   env.pacing = &trade_pacing();
   return env;
 }

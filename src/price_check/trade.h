@@ -26,10 +26,9 @@ struct TradeEnv {
   std::chrono::milliseconds data_timeout{8000};
 };
 
-// The trade site of the build settings, the User-Agent "Wickmere/<version> (<maker's site>)"
-// and the process-wide pacing. A test build may point the base at a loopback server.
+// The trade site of the build settings, the program's User-Agent and the process-wide pacing.
+// A test build may point the base at a loopback server.
 TradeEnv trade_env();
-std::string trade_user_agent();
 
 // base + segments; each segment percent-encoded as one path segment ("." and ".." add none).
 Answer trade_url(std::string_view base, std::initializer_list<std::string_view> segments);
