@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev libcpp-httplib-dev libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang-format clang-14 libclang-rt-14-dev
   nodejs npm
-  webkit2gtk-driver xvfb xauth openbox x11-utils xdotool dbus-x11 chromium
+  webkit2gtk-driver xvfb xauth openbox x11-utils xdotool xclip dbus-x11 chromium
   imagemagick
 )
 

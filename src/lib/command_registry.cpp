@@ -5,6 +5,7 @@
 #include "lib/speech_stubs.h"
 #include "lib/store_commands.h"
 #include "lib/window_commands.h"
+#include "price_check/commands.h"
 
 namespace wm {
 
@@ -16,6 +17,7 @@ CommandTable make_command_table() {
   register_window_commands(table);
   register_log_commands(table);
   register_discord_commands(table);
+  register_price_check_commands(table);
   return table;
 }
 

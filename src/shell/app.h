@@ -207,6 +207,11 @@ class App {
     (void)rid;
     return nullptr;
   }
+  // Reads the system clipboard as text and calls done on the main loop with the text, or with
+  // an error when it is empty or holds no text. Main thread; done may run later.
+  virtual void read_clipboard_text(std::function<void(Result<std::string>)> done) {
+    done(Result<std::string>::failure("this shell has no clipboard"));
+  }
 };
 
 // A shell plug-in. start() runs in registration order before the event loop, and before the

@@ -41,6 +41,8 @@ export interface MockState {
   extra: Record<string, unknown>;
   /** A first start: the store has no onboarding mark unless the test puts one there. */
   firstStart: boolean;
+  /** Answers by command, or by "command:kind" for commands with a `kind` argument. */
+  answers: Record<string, unknown>;
 }
 
 export type MockAnswer = { ok: unknown } | { error: string };
@@ -91,6 +93,7 @@ export function mockHostScript(setup: MockSetup): void {
     appName: 'Wickmere',
     extra: {},
     firstStart: false,
+    answers: {},
     ...setup,
   } as MockState;
   if (!state.firstStart) state.store = { TALLOWMARK_ONBOARDING_COMPLETE_V1: '1', ...state.store };
@@ -103,6 +106,10 @@ export function mockHostScript(setup: MockSetup): void {
 
   function answer(cmd: string, args: Record<string, unknown>): { ok: unknown } | { error: string } {
     if (cmd in state.failing) return { error: state.failing[cmd] };
+    const answerKey = typeof args.kind === 'string' ? `${cmd}:${args.kind}` : cmd;
+    if (answerKey in state.failing) return { error: state.failing[answerKey] };
+    if (answerKey in state.answers) return { ok: state.answers[answerKey] };
+    if (cmd in state.answers) return { ok: state.answers[cmd] };
     const label = typeof args.label === 'string' ? args.label : undefined;
     if (cmd.startsWith('plugin:window|') && label && state.failingWindows.includes(label))
       return { error: `window ${label} refused` };

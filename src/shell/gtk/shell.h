@@ -142,6 +142,7 @@ class ShellApp : public App {
     return resources_.add(std::move(resource));
   }
   std::shared_ptr<void> get_resource(uint64_t rid) override { return resources_.get(rid); }
+  void read_clipboard_text(std::function<void(Result<std::string>)> done) override;  // clipboard.cpp
 
   // One page message from a window's ipc handler.
   void on_page_message(ShellWindow& window, std::string body, Reply reply);

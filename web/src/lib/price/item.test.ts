@@ -1,0 +1,135 @@
+import { describe, expect, it } from 'vitest';
+import { normaliseStat, numbersIn, parseItem } from './item';
+import * as F from './fixtures/items';
+
+describe('parseItem', () => {
+  it.each([
+    ['rare, English', F.RARE_RING_EN, 'Rare', 'en', 'Doom Loop', 'Sapphire Ring', false, true],
+    [
+      'rare, Italian',
+      F.RARE_RING_IT,
+      'Rare',
+      'it',
+      'Cerchio del Destino',
+      'Anello di zaffiro',
+      false,
+      true,
+    ],
+    [
+      'magic',
+      F.MAGIC_RING_EN,
+      'Magic',
+      'en',
+      'Sapphire Ring of the Whale',
+      'Sapphire Ring of the Whale',
+      false,
+      false,
+    ],
+    ['unique', F.UNIQUE_EN, 'Unique', 'en', 'Mantle of the Low Tide', 'Silk Robe', false, false],
+    [
+      'unidentified',
+      F.UNIDENTIFIED_EN,
+      'Rare',
+      'en',
+      'Sapphire Ring',
+      'Sapphire Ring',
+      true,
+      false,
+    ],
+    ['currency', F.CURRENCY_EN, 'Currency', 'en', 'Exalted Orb', 'Exalted Orb', false, false],
+    [
+      'gem, Italian',
+      F.GEM_IT,
+      'Gem',
+      'it',
+      'Gemma abilità grezza',
+      'Gemma abilità grezza',
+      false,
+      false,
+    ],
+    ['"Superior " dropped', F.WEAPON_EN, 'Rare', 'en', 'Gale Thirst', 'Recurve Bow', false, false],
+  ])('%s', (_, text, rarity, lang, name, base, unidentified, corrupted) => {
+    const item = parseItem(text);
+    expect([item.rarity, item.lang, item.name, item.base]).toEqual([rarity, lang, name, base]);
+    expect([item.unidentified, item.corrupted]).toEqual([unidentified, corrupted]);
+  });
+
+  it('takes each mod line once with its kind and numbers, skipping properties', () => {
+    expect(parseItem(F.RARE_RING_EN).mods).toEqual([
+      { text: '+18% to Cold Resistance (implicit)', kind: 'implicit', value: 18, values: [18] },
+      { text: '+62 to maximum Life', kind: 'explicit', value: 62, values: [62] },
+      { text: '+35% to Fire Resistance', kind: 'explicit', value: 35, values: [35] },
+      {
+        text: 'Adds 10 to 20 Fire Damage to Attacks',
+        kind: 'explicit',
+        value: 10,
+        values: [10, 20],
+      },
+      {
+        text: '12.5% increased Critical Hit Chance',
+        kind: 'explicit',
+        value: 12.5,
+        values: [12.5],
+      },
+      { text: '+8 to Strength (fractured)', kind: 'fractured', value: 8, values: [8] },
+      { text: '+30 to maximum Mana (crafted)', kind: 'crafted', value: 30, values: [30] },
+    ]);
+    const weapon = parseItem(F.WEAPON_EN).mods.map((m) => [m.kind, m.value]);
+    expect(weapon).toEqual([
+      ['explicit', 10],
+      ['explicit', 40],
+      ['explicit', 14],
+      ['rune', 15],
+      ['enchant', 5],
+      ['desecrated', 12],
+      ['explicit', 10],
+    ]);
+    const italian = parseItem(F.RARE_RING_IT).mods;
+    expect(italian[0].kind).toBe('implicit');
+    expect(italian.find((m) => m.text.startsWith('12,5'))?.value).toBe(12.5);
+  });
+
+  it.each([
+    ['', 'Gli appunti sono vuoti: nel gioco copia un oggetto con Ctrl+C.'],
+    [' \r\n\t ', 'Gli appunti sono vuoti: nel gioco copia un oggetto con Ctrl+C.'],
+    [
+      'just some text\nfrom a chat',
+      'Negli appunti non c’è un oggetto del gioco: copiane uno con Ctrl+C.',
+    ],
+    ['Rarity: Rare\n--------\nItem Level: 3', 'Non trovo il nome dell’oggetto negli appunti.'],
+  ])('refuses %j', (text, message) => {
+    expect(() => parseItem(text)).toThrow(message);
+  });
+
+  it('reads CR LF text and other rarity words', () => {
+    const item = parseItem('Rareza: Único\r\nSomething\r\nIron Ring\r\n--------\r\n+5 to Strength');
+    expect([item.rarity, item.lang, item.base, item.mods.length]).toEqual([
+      'Unique',
+      'it',
+      'Iron Ring',
+      1,
+    ]);
+    expect(parseItem('RARITY: strange\nThing').rarity).toBe('Other');
+  });
+});
+
+describe('normaliseStat', () => {
+  it.each([
+    ['+#% to Fire Resistance', '# to fire resistance'],
+    ['+35% to Fire Resistance', '# to fire resistance'],
+    ['Adds 10 to 20 Fire Damage (Local)', 'adds # to # fire damage'],
+    [
+      '12,5% di Probabilità di colpo critico aumentata',
+      '# di probabilità di colpo critico aumentata',
+    ],
+    ["+8 all'Intelligenza", '# all intelligenza'],
+    ['Grants <<skill>> [Lightning|Lightning Bolt] {0}', 'grants lightning bolt #'],
+    ['[Spirit] -5.5 / s', 'spirit # s'],
+  ])('%j', (text, want) => {
+    expect(normaliseStat(text)).toBe(want);
+  });
+
+  it('reads numbers outside brackets, with either decimal mark', () => {
+    expect(numbersIn('Adds 1,5 to -2.25 damage (12 more)')).toEqual([1.5, -2.25]);
+  });
+});
