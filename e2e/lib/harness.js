@@ -179,8 +179,9 @@ async function killAndWait(pid, timeout = 5000) {
   }
 }
 
-// Starts the program directly. Resolves `exited` with { code, signal, stdout, stderr, ms }.
-// With `group`, the program leads a process group of its own (its pid), as a terminal's job does.
+// Starts the program directly (`program`: another build or copy of it). Resolves `exited` with
+// { code, signal, stdout, stderr, ms }. With `group`, the program leads a process group of its
+// own (its pid), as a terminal's job does.
 export function launch(folders, { args = [], env = {}, group = false, program = binary } = {}) {
   const started = Date.now();
   const child = spawn(program, args, {
@@ -266,10 +267,11 @@ async function openSession(port, capabilities) {
 // hands it the environment it was started with. mode 'target': the harness starts the program
 // itself, so its exit code and output are ours, and the driver attaches to its inspector port.
 export class App {
-  constructor(folders, { mode = 'driver', args = [], env = {}, group = false } = {}) {
+  constructor(folders, { mode = 'driver', args = [], env = {}, group = false, program = binary } = {}) {
     this.folders = folders ?? makeFolders();
     this.mode = mode;
     this.group = group;
+    this.program = program;
     this.args = args;
     this.env = env;
     this.browser = null;
@@ -289,11 +291,12 @@ export class App {
     this.liveEntry = entry;
     const env = envFor(this.folders, this.env);
     const capabilities = {
-      'webkitgtk:browserOptions': { binary, args: ['--automation', ...this.args] },
+      'webkitgtk:browserOptions': { binary: this.exe, args: ['--automation', ...this.args] },
     };
     if (this.mode === 'target') {
       const inspector = await freePort();
       this.proc = launch(this.folders, {
+        program: this.program,
         args: ['--automation', ...this.args],
         env: { ...this.env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}` },
         group: this.group,

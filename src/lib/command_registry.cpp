@@ -4,6 +4,7 @@
 #include "lib/log/log_commands.h"
 #include "lib/speech_stubs.h"
 #include "lib/store_commands.h"
+#include "lib/update_commands.h"
 #include "lib/window_commands.h"
 #include "price_check/commands.h"
 
@@ -18,6 +19,7 @@ CommandTable make_command_table() {
   register_log_commands(table);
   register_discord_commands(table);
   register_price_check_commands(table);
+  register_update_commands(table);
   return table;
 }
 
