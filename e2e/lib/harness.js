@@ -291,7 +291,7 @@ export class App {
     this.liveEntry = entry;
     const env = envFor(this.folders, this.env);
     const capabilities = {
-      'webkitgtk:browserOptions': { binary: this.exe, args: ['--automation', ...this.args] },
+      'webkitgtk:browserOptions': { binary: this.program, args: ['--automation', ...this.args] },
     };
     if (this.mode === 'target') {
       const inspector = await freePort();
