@@ -11,9 +11,12 @@ seconds=${FUZZ_SECONDS:-0}
 cc=${FUZZ_CC:-clang-14}
 cxx=${FUZZ_CXX:-clang++-14}
 
+mkdir -p build-fuzz
+# No front end: the targets never serve it, so the placeholder page (and its warning) will do.
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER="$cc" \
   -DCMAKE_CXX_COMPILER="$cxx" -DWICKMERE_FUZZ=ON -DBUILD_TESTING=OFF \
-  -DWICKMERE_WEB_BUILD="$PWD/build-fuzz/no-front-end" >/dev/null
+  -DWICKMERE_WEB_BUILD="$PWD/build-fuzz/no-front-end" >build-fuzz/configure.log 2>&1 ||
+  { cat build-fuzz/configure.log >&2; exit 1; }
 cmake --build build-fuzz --target fuzz_all -j "$(nproc)"
 
 targets=("$@")

@@ -33,15 +33,21 @@ for (const [name, withAppdata] of cases) {
   });
 }
 
-test('a stack overflow after the web engine has started reaches the crash log', { timeout: 60_000 }, async () => {
-  // The engine's own fault handlers have no stack of their own; the hook goes back in front.
-  const folders = makeFolders();
-  const proc = launch(folders, { env: { WICKMERE_TEST_FAULT: 'overflow' } });
-  const result = await exitOf(proc, 30_000);
-  assert.equal(result.signal, 'SIGSEGV', `${result.code} ${result.stderr}`);
-  const file = crashFile(folders);
-  assert.ok(existsSync(file), `${file} exists`);
-  const text = readFileSync(file, 'utf8');
-  assert.match(text, /^fatal signal SIGSEGV/);
-  assert.ok(result.stderr.includes(`Tallowmark crashed: ${text}`), result.stderr);
-});
+// The engine's own fault handlers come after the hook and have no stack of their own; the
+// hook goes back in front of them once the engine has started.
+for (const [name, fault] of [
+  ['a stack overflow on the main thread', 'overflow'],
+  ['a bad pointer on another thread', 'thread-segv'],
+]) {
+  test(`${name} after the web engine has started reaches the crash log`, { timeout: 60_000 }, async () => {
+    const folders = makeFolders();
+    const proc = launch(folders, { env: { WICKMERE_TEST_FAULT: fault } });
+    const result = await exitOf(proc, 30_000);
+    assert.equal(result.signal, 'SIGSEGV', `${result.code} ${result.stderr}`);
+    const file = crashFile(folders);
+    assert.ok(existsSync(file), `${file} exists`);
+    const text = readFileSync(file, 'utf8');
+    assert.match(text, /^fatal signal SIGSEGV/);
+    assert.ok(result.stderr.includes(`Tallowmark crashed: ${text}`), result.stderr);
+  });
+}

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace wm {
 
@@ -18,14 +19,21 @@ volatile bool keep_going = true;
   return descend(depth + 1) + page[0];
 }
 
+[[gnu::noinline]] void write_through(volatile int* p) { *p = 7; }
+
 }  // namespace
 
-void test_fault_overflow() {
+void run_test_fault() {
   const char* f = std::getenv("WICKMERE_TEST_FAULT");
-  if (f != nullptr && std::strcmp(f, "overflow") == 0) (void)descend(0);
+  if (f == nullptr) return;
+  if (std::strcmp(f, "overflow") == 0) (void)descend(0);
+  if (std::strcmp(f, "thread-segv") == 0)
+    std::thread([] {
+      write_through(reinterpret_cast<volatile int*>(std::strtoul("16", nullptr, 10)));
+    }).join();
 }
 #else
-void test_fault_overflow() {}
+void run_test_fault() {}
 #endif
 
 }  // namespace wm

@@ -4,8 +4,9 @@
 
 namespace wm {
 
-// With WICKMERE_TEST_FAULT=overflow, overflows the calling thread's stack. The main page's
-// first window_show_main calls it, by when the web engine has long started.
-void test_fault_overflow();
+// With WICKMERE_TEST_FAULT=overflow, overflows the calling thread's stack; with thread-segv,
+// writes through a bad pointer on a thread of its own. The main page's first window_show_main
+// calls it, by when the web engine has long started.
+void run_test_fault();
 
 }  // namespace wm

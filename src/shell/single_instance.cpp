@@ -242,6 +242,7 @@ struct SingleInstance::Listener {
       std::shared_ptr<std::atomic<bool>> done;
     };
     std::vector<Peer> peers;
+    peers.reserve(kMaxPeers);  // so that adding one never throws once its thread runs
     auto reap = [&](bool all) {
       for (auto it = peers.begin(); it != peers.end();) {
         if (all || it->done->load()) {
@@ -266,12 +267,16 @@ struct SingleInstance::Listener {
       if (peers.size() >= kMaxPeers) continue;  // closed at once; the place frees within the deadline
       auto done = std::make_shared<std::atomic<bool>>(false);
       const int fd = peer.release();
-      peers.push_back({std::thread([this, &app, callback, fd, done] {
-                         Fd owned(fd);
-                         handle(app, callback, owned.get());
-                         done->store(true);
-                       }),
-                       done});
+      try {
+        peers.push_back({std::thread([this, &app, callback, fd, done] {
+                           Fd owned(fd);
+                           handle(app, callback, owned.get());
+                           done->store(true);
+                         }),
+                         done});
+      } catch (const std::exception&) {
+        ::close(fd);  // no thread to spare now: this peer is turned away like one over the limit
+      }
     }
     reap(true);
   }

@@ -447,7 +447,7 @@ TEST_F(Settings, TwoWriterProcessesKilledInALoopAlwaysLeaveAReadableFile) {
   // keys as fast as it can, while this process reads the file, and then both are killed.
   std::mt19937 random(4242);
   int torn_reads = 0, reads = 0;
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 150; ++round) {
     pid_t writers[2];
     for (int w = 0; w < 2; ++w) {
       writers[w] = ::fork();
