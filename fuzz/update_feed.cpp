@@ -1,0 +1,21 @@
+// The update feed as the network delivers it, and a signature over it.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "shell/update_feed.h"
+#include "shell/update_signature.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view body(reinterpret_cast<const char*>(data), size);
+  const auto feed = wm::shell::parse_feed(body, "linux-x86_64");
+  if (!feed.release && feed.error.empty()) std::abort();
+  // The same bytes as a signature of themselves, against a key of the same shape.
+  static const char kKey[] =
+      "dW50cnVzdGVkIGNvbW1lbnQ6IHRlc3Qga2V5ClJXUUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQQ"
+      "o=";
+  (void)wm::shell::verify_update_signature(body, body, kKey);
+  if (feed.release) (void)wm::shell::verify_update_signature(body, feed.release->signature, kKey);
+  return 0;
+}
