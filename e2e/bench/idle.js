@@ -130,11 +130,26 @@ async function snapshot(app, name) {
   return file;
 }
 
-async function bareIdle(file, what) {
+// The main page asks the host for the overlay status once a second, as the page must; this
+// bare window does the same through its `ipc` handler, to tell that cost from the program's.
+function withStatusPoll(file) {
+  const polled = file.replace(/\.html$/, '-poll.html');
+  const script = `<script>
+    setInterval(async () => {
+      const reply = await window.webkit.messageHandlers.ipc.postMessage(
+        JSON.stringify({ cmd: 'get_overlay_status', args: {} }));
+      JSON.parse(reply);
+    }, 1000);
+  </script>`;
+  writeFileSync(polled, readFileSync(file, 'utf8').replace('</body>', `${script}</body>`));
+  return polled;
+}
+
+async function bareIdle(file, what, args = []) {
   const folders = makeFolders();
   const proc = launch(folders, {
     program: bare,
-    args: [file],
+    args: [...args, file],
     env: compositingEnv,
   });
   await waitForWindow(proc.pid, 'bare-webview');
@@ -164,6 +179,7 @@ try {
     await bareIdle(waitingFile, 'bare window, waiting screen'),
   ]);
   rows.push(['main page', main, await bareIdle(mainFile, 'bare window, main page')]);
+  const polling = await bareIdle(withStatusPoll(mainFile), 'bare window polling', ['--ipc']);
 
   const mode = compositingEnv.WEBKIT_DISABLE_COMPOSITING_MODE ? 'compositing off' : 'default';
   console.log(`idle CPU over ${SECONDS} s, percent of one core (${mode}):`);
@@ -171,6 +187,9 @@ try {
     console.log(
       `  ${what.padEnd(15)} program ${pct(program)}  bare window ${pct(baseline)}  ratio ${(program / Math.max(baseline, 0.01)).toFixed(1)}x`,
     );
+  console.log(
+    `  main page against a bare window that polls its handler once a second: ${pct(polling)}, ratio ${(main / Math.max(polling, 0.01)).toFixed(1)}x`,
+  );
 } finally {
   await cleanup();
 }
