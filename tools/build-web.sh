@@ -7,7 +7,8 @@ stamp=build.stamp
 inputs=(src static messages scripts project.inlang package.json package-lock.json svelte.config.js
   vite.config.ts tsconfig.json)
 if [ -f build/index.html ] && [ -f "$stamp" ] && [ -z "$(find "${inputs[@]}" -newer "$stamp" \
-  -not -path 'src/lib/paraglide*' -not -path 'static/fonts*' -not -path src/lib -not -path static \
+  -not -path 'src/lib/paraglide*' -not -path 'static/fonts*' -not -path 'project.inlang/cache*' \
+  -not -path src/lib -not -path static -not -path project.inlang \
   -print -quit)" ]; then
   exit 0
 fi

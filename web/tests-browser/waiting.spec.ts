@@ -12,7 +12,7 @@ test('the indicator turns in steps and runs no endless animation', async ({ page
   expect(await page.evaluate(() => document.getAnimations().length)).toBe(0);
   const seen = new Set<string>();
   for (let i = 0; i < 8; i++) {
-    await page.clock.runFor(125);
+    await page.clock.runFor(250);
     seen.add((await page.locator(spinner).getAttribute('data-step'))!);
   }
   expect(seen.size).toBe(8);
@@ -42,7 +42,7 @@ test('the indicator stands still while the page is hidden', async ({ page, host 
   await page.evaluate(() =>
     (window as unknown as { setVisibility: (s: string) => void }).setVisibility('visible'),
   );
-  await page.clock.runFor(125);
+  await page.clock.runFor(250);
   await expect(page.locator(spinner)).not.toHaveAttribute('data-step', before!);
 });
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "shell/gtk/resize_edges.h"
+#include "shell/gtk/render_policy.h"
 #include "shell/gtk/shell.h"
 #include "shell/permissions.h"
 
@@ -232,6 +233,7 @@ std::optional<std::string> ShellWindow::build(const WindowOptions& o) {
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  apply_acceleration_policy(settings);
   if (o.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);

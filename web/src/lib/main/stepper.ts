@@ -4,7 +4,7 @@
 // engine tells) and when the system asks for reduced motion.
 
 export const STEPS_PER_TURN = 8;
-export const STEPS_PER_SECOND = 8;
+export const STEPS_PER_SECOND = 4;
 
 export interface StepperEnv {
   document: Pick<Document, 'visibilityState' | 'addEventListener' | 'removeEventListener'>;
