@@ -3,7 +3,7 @@
 import { hostStoreGet, hostStoreSet, invoke } from '$lib/host';
 import { detect, type LogScanContext } from '../rewards/detect';
 import { AREA_NAMES } from '../route/route';
-import { isRecord } from '../storage';
+import { isRecord, measureSince } from '../storage';
 import {
   areaGeneration,
   clientMessage,
@@ -229,7 +229,9 @@ export async function readLogChanges(
   context: LogScanContext,
   decoder: LogDecoderState,
 ): Promise<LogChanges> {
+  const started = performance.now();
   const tail = await readLogTail(path, state.offset);
+  if (tail.lines.length) measureSince('log-read', started);
   const truncated = tail.file_size < state.offset;
   const next: LogWatcherState = {
     offset: tail.next_offset,
