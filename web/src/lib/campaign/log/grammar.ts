@@ -144,8 +144,13 @@ export function focusChange(line: string): 'lost' | 'gained' | null {
 const REWARD_WORD = /(^|[^\p{L}\p{N}_])(received|gained|ricevuto|ottenuto)(?![\p{L}\p{N}_])/iu;
 
 /** A reward line for the detector: dated, not chat, with one of the reward words. */
+// A cheap look for the words before the exact whole-word test.
+const REWARD_HINT = /received|gained|ricevuto|ottenuto/i;
+
 export function isRewardLine(line: string): boolean {
-  return REWARD_WORD.test(line) && lineTime(line) !== null && !isChatLine(line);
+  return (
+    REWARD_HINT.test(line) && REWARD_WORD.test(line) && lineTime(line) !== null && !isChatLine(line)
+  );
 }
 
 const DIALOGUE = /^([^:[]{1,60}): (.*)$/s;
