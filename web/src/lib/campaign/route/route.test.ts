@@ -117,6 +117,10 @@ describe('campaign route', () => {
     expect(zoneName('act1_riverbank', 'Riverbank')).toBe('Riverbank');
     setLocale('it', { reload: false });
     expect(zoneName('act1_riverbank', 'Riverbank')).toBe('Riva del fiume');
+    expect(objectiveText('riv_1', 'Kill the Bloated Miller')).toMatch(/^Uccidi/);
+    expect(objectiveText('not_in_the_tables', 'The English text')).toBe('The English text');
+    setLocale('en', { reload: false });
     expect(objectiveText('riv_1', 'Kill the Bloated Miller')).toBe('Kill the Bloated Miller');
+    setLocale('it', { reload: false });
   });
 });
