@@ -19,6 +19,7 @@ import { App, cleanup, makeFolders, settingsFile, waitFor } from '../lib/harness
 const LOG_MB = Number(process.env.WICKMERE_BENCH_LOG_MB || 512);
 const POLLS = Number(process.env.BENCH_POLLS || 5);
 const MIB = 1 << 20;
+const EVERY = process.env.BENCH_DENSE ? 40 : 400;
 const AREAS = [
   'G1_1',
   'G1_town',
@@ -36,7 +37,11 @@ const pad = (n) => String(n).padStart(2, '0');
 const stamp = (d) =>
   `${d.getFullYear()}/${pad(d.getMonth() + 1)}/${pad(d.getDate())} ${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}`;
 
-/** About `bytes` of log: mostly lines nothing reads, with areas, scenes, level-ups and rewards. */
+/**
+ * About `bytes` of log in the mix of a played hour: mostly lines nothing reads, an area with its
+ * scene and a passive every 400 lines, a level-up every 800 and a reward every 1600.
+ * BENCH_DENSE=1 puts them ten times closer.
+ */
 function chunk(bytes, when) {
   const out = [];
   let size = 0;
@@ -44,7 +49,7 @@ function chunk(bytes, when) {
   while (size < bytes) {
     const t = `${stamp(new Date(when + i * 1000))} ${1000 + i} 5f2a`;
     let line;
-    switch (i % 40) {
+    switch (i % EVERY) {
       case 0:
         line = `${t} [DEBUG Client 812] Generating level ${1 + (i % 30)} area "${AREAS[((i / 40) % AREAS.length) | 0]}" with seed ${i}`;
         break;
@@ -52,10 +57,16 @@ function chunk(bytes, when) {
         line = `${t} [INFO Client 812] [SCENE] Set Source [Clearfell]`;
         break;
       case 2:
-        line = `${t} [INFO Client 812] : Bencher (Witch) is now level ${2 + (i % 60)}`;
+        line =
+          i % (2 * EVERY) === 2
+            ? `${t} [INFO Client 812] : Bencher (Witch) is now level ${2 + (((i / EVERY) % 60) | 0)}`
+            : `${t} [DEBUG Client 812] [RENDER] frame ${i} took 6.94 ms, shaders cached, streaming idle`;
         break;
       case 3:
-        line = `${t} [INFO Client 812] : You have received 2 Passive Skill Points`;
+        line =
+          i % (4 * EVERY) === 3
+            ? `${t} [INFO Client 812] : You have received 2 Passive Skill Points`
+            : `${t} [DEBUG Client 812] [RENDER] frame ${i} took 6.94 ms, shaders cached, streaming idle`;
         break;
       case 4:
         line = `${t} [INFO Client 812] Successfully allocated passive skill id: node${i % 500}, name: x`;

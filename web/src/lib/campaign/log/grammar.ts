@@ -4,9 +4,13 @@
 
 const TIMESTAMP = /^(\d{4})\/(\d{2})\/(\d{2}) (\d{2}):(\d{2}):(\d{2})/;
 
-// Lines come in bursts that share their second: the last stamp read is kept.
+// Lines come in bursts that share their second: the last stamp read is kept. The local time of
+// each hour is asked of Date once; minutes and seconds are added to it, which holds wherever
+// clocks change on the hour.
 let lastStamp = '';
 let lastTime: number | null = null;
+let lastHour = '';
+let lastHourTime = NaN;
 
 /** The line's timestamp as local time in ms, or null when the line does not begin with one. */
 export function lineTime(line: string): number | null {
@@ -16,7 +20,16 @@ export function lineTime(line: string): number | null {
   let time: number | null = null;
   if (match) {
     const [y, mo, d, h, mi, s] = match.slice(1).map(Number);
-    time = new Date(y, mo - 1, d, h, mi, s).getTime();
+    const hour = stamp.slice(0, 13);
+    if (hour !== lastHour) {
+      lastHour = hour;
+      lastHourTime = new Date(y, mo - 1, d, h, 0, 0).getTime();
+    }
+    // Out-of-range fields are left to Date, as before.
+    time =
+      mi < 60 && s < 60
+        ? lastHourTime + mi * 60_000 + s * 1000
+        : new Date(y, mo - 1, d, h, mi, s).getTime();
     if (!Number.isFinite(time)) time = null;
   }
   lastStamp = stamp;

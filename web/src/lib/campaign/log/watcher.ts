@@ -144,7 +144,6 @@ export function decodeLines(
     passives: [],
   };
   for (let line of raw) {
-    const time = lineTime(line);
     if (isLogin(line)) {
       decoder.loginBeforeArea = true;
       decoder.loginBeforeLevelUp = true;
@@ -153,6 +152,7 @@ export function decodeLines(
     }
     const area = areaGeneration(line);
     if (area) {
+      const time = lineTime(line);
       decoder.sceneArea = area.areaId;
       decoder.lastAreaId = area.areaId;
       decoder.lastAreaLevel = area.level;
@@ -171,6 +171,7 @@ export function decodeLines(
     }
     const scene = sceneLine(line);
     if (scene) {
+      const time = lineTime(line);
       let name = scene.name;
       if (!isPlaceholderScene(name) && decoder.sceneArea !== null) {
         const english = AREA_NAMES[decoder.sceneArea];
@@ -199,6 +200,7 @@ export function decodeLines(
     const message = clientMessage(line);
     const up = message !== null ? levelUp(message) : null;
     if (up) {
+      const time = lineTime(line);
       out.levelUps.push({ ...up, timeMs: time ?? now(), afterLogin: decoder.loginBeforeLevelUp });
       decoder.loginBeforeLevelUp = false;
       continue;
