@@ -124,3 +124,20 @@ describe('campaign route', () => {
     setLocale('it', { reload: false });
   });
 });
+
+describe('route source', () => {
+  it.each([
+    [
+      'an id given twice',
+      'act 1 | ACT 1\nzone z1 | Z | - \nobj a_1 | - | Go\nobj a_1 | - | Go',
+      'line 4',
+    ],
+    ['an objective outside a zone', 'act 1 | ACT 1\nobj a_1 | - | Go', 'line 2'],
+    ['an unknown flag', 'act 1 | ACT 1\nzone z1 | Z | -\nobj a_1 | x | Go', 'line 3'],
+    ['an unknown line', 'act 1 | ACT 1\nbogus | 1', 'line 2'],
+    ['an objective without text', 'act 1 | ACT 1\nzone z1 | Z | -\nobj a_1 | -', 'line 3'],
+  ])('refuses %s and names the line', async (_, text, where) => {
+    const { parseRouteSource } = await import('../../../../scripts/campaign-route.mjs');
+    expect(() => parseRouteSource(text)).toThrow(`campaign-route.txt:${where.slice(5)}`);
+  });
+});
