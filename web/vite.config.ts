@@ -11,5 +11,8 @@ export default defineConfig({
   test: {
     include: ['src/**/*.test.ts'],
     environment: 'node',
+    // A test that imports a module compiles it first, which on a busy machine alone can take
+    // longer than the default five seconds.
+    testTimeout: 30_000,
   },
 });
