@@ -49,11 +49,10 @@ export function parseRouteSource(text) {
     const space = line.indexOf(' ');
     const head = space < 0 ? line : line.slice(0, space);
     const fields = (space < 0 ? '' : line.slice(space + 1)).split(' | ').map((f) => f.trim());
-    // "tip | a | b" has no key: the first field is then empty after the head.
+    // Lines without a key ("town-scene | name") start their fields with the separator.
     if (fields[0].startsWith('| ')) fields[0] = fields[0].slice(2);
-    const [key, ...rest] = head.includes('|') ? ['', ...fields] : [head, ...fields];
-    const word = key.split(' ')[0];
-    switch (word || head) {
+    const word = head;
+    switch (head) {
       case 'act': {
         const [number, name, itName, flags = ''] = fields;
         act = { number: Number(number), name, enabled: !flags.includes('disabled'), zones: [] };

@@ -274,6 +274,61 @@ test.describe('log follow-up', () => {
   });
 });
 
+test.describe('campaign panel', () => {
+  const record = (name: string, level: number, areas: string[]) => ({
+    name,
+    class: 'Strega',
+    level,
+    lastSeen: '2023/11/14 20:00:00',
+    areas,
+    zones: areas,
+    rewards: [],
+    passives: [],
+    own: true,
+    named: false,
+    party: false,
+  });
+
+  test('without an active character the picker offers a new one first and no recalculation', async ({
+    page,
+    host,
+  }) => {
+    // The latest character is back in the first area: a new character is on its way.
+    await start(page, host, {
+      characters: [record('Old', 40, ['G1_2', 'G1_1']), record('Alt', 12, ['G1_4'])],
+    });
+    const options = page.locator('.campaign-picker select option');
+    await expect(options).toHaveCount(3);
+    await expect(options.first()).toHaveText('Nuovo personaggio');
+    await expect(options.nth(1)).toHaveText(/^Old · Witch · liv\. 40 · /);
+    await expect(page.locator('.campaign-recalc')).toHaveCount(0);
+    await page.locator('.campaign-picker select').selectOption('Alt');
+    await expect(page.locator('.campaign-recalc')).toBeVisible();
+    await expect(options).toHaveCount(2);
+    expect(
+      JSON.parse(
+        (await page.evaluate(() => localStorage.getItem('TALLOWMARK_POE2_ACTIVE_CHARACTER_V1')))!,
+      ).name,
+    ).toBe('Alt');
+  });
+
+  test('marking an act complete and undoing it restores the ticks', async ({ page, host }) => {
+    await page.addInitScript(() =>
+      localStorage.setItem('TALLOWMARK_CAMPAIGN_PROGRESS_V1', JSON.stringify(['riv_1'])),
+    );
+    await start(page, host);
+    const act = page.locator('.guide-group[data-act="1"]');
+    await act.getByTitle('Segna l’atto come completato').click();
+    await expect(act.locator('.act-count')).toHaveText(/^(\d+)\/\1$/);
+    await act.getByRole('button', { name: 'Annulla' }).click();
+    await expect(act.locator('.act-count')).toHaveText(/^1\//);
+    const stored = await page.evaluate(() =>
+      localStorage.getItem('TALLOWMARK_CAMPAIGN_PROGRESS_V1'),
+    );
+    expect(JSON.parse(stored!)).toEqual(['riv_1']);
+  });
+});
+
 test.describe('heads-up widget', () => {
   test('shows the stored state, then every state it is sent, with a running clock', async ({
     page,

@@ -53,3 +53,16 @@ export function errorText(error: unknown): string {
   if (error instanceof Error) return error.message;
   return String(error);
 }
+
+/**
+ * Records how long a step took as the one User Timing entry of that name (older ones are
+ * dropped, so a long session keeps no growing list). Profilers and the benchmark read them.
+ */
+export function measureSince(name: string, start: number): void {
+  try {
+    performance.clearMeasures(name);
+    performance.measure(name, { start });
+  } catch {
+    // Timing is optional.
+  }
+}

@@ -31,6 +31,7 @@ import { timerMode } from '../session/stopwatch.svelte';
 import { activeCharacter } from '../tracking/character.svelte';
 import { campaignTimer } from '../tracking/timer.svelte';
 import { unchartedAreas } from '../tracking/uncharted.svelte';
+import { measureSince } from '../storage';
 
 export const DECODER_ZONE_KEY = 'TALLOWMARK_ACT_DECODER_ZONE_V1';
 export const DECODER_ZONE_EVENT = 'tm-act-decoder-zone';
@@ -184,6 +185,15 @@ export class LogFollow {
 
   async initialLogScan(path: string): Promise<void> {
     if (!path) return;
+    const started = performance.now();
+    try {
+      await this.#initialLogScan(path);
+    } finally {
+      measureSince('log-initial-scan', started);
+    }
+  }
+
+  async #initialLogScan(path: string): Promise<void> {
     readLogTail(path, 0).then(
       (tail) => unchartedAreas.learn(tail.lines),
       () => {},
@@ -240,6 +250,7 @@ export class LogFollow {
     const path = this.logPath;
     const watcher = this.watcher;
     const generation = this.generation;
+    const started = performance.now();
     try {
       const collected = new Set(permanentRewards.collected);
       const changes = await readLogChanges(
@@ -258,6 +269,7 @@ export class LogFollow {
       this.probeFailures = 0;
       this.logUnreadable = false;
       handOff(changes, this.sinks());
+      if (changes.lines.length) measureSince('log-poll', started);
     } catch {
       await this.probeLogFile(path);
     } finally {

@@ -97,6 +97,26 @@ describe('guide position', () => {
     expect(zoneOf(guide)).toBe('act1_clearfell');
   });
 
+  it('a town met again holds the jump: progress counts from where the player came from', () => {
+    const { guide, progress } = fresh();
+    guide.jumpTo(step('act1_redvale'));
+    guide.onScene('Clearfell Encampment');
+    expect(zoneOf(guide)).toBe('act1_town_runic');
+    expect(guide.heldZoneId).toBe('act1_redvale');
+    progress.fillToGuide();
+    expect(progress.has('rdv_1')).toBe(false);
+    // Back to the zone before the origin: the hold goes on with it.
+    guide.onScene('The Grelwood');
+    expect(zoneOf(guide)).toBe('act1_grelwood_return');
+    expect(guide.heldZoneId).toBe('act1_redvale');
+    // Further along the route the hold is left behind.
+    guide.onScene('The Grim Tangle');
+    expect(zoneOf(guide)).toBe('act1_grimtangle');
+    expect(guide.heldZoneId).toBeNull();
+    progress.fillToGuide();
+    expect(['rdv_3', 'trn_2', 'grr_3'].every((id) => progress.has(id))).toBe(true);
+  });
+
   it('reads the older edge record once', () => {
     localStorage.setItem(GUIDE_EDGE_KEY, JSON.stringify({ activeEdgeIndex: 2 }));
     const { guide } = fresh();

@@ -25,6 +25,13 @@ describe('line forms', () => {
     ['', null],
   ])('timestamp of %j', (line, time) => expect(lineTime(line)).toBe(time));
 
+  it('reads consecutive stamps across an hour and a day one second apart', () => {
+    const a = lineTime('2026/12/30 21:59:59 x')!;
+    expect(lineTime('2026/12/30 22:00:00 x')! - a).toBe(1000);
+    expect(lineTime('2026/12/31 00:00:00 x')! - lineTime('2026/12/30 23:59:59 x')!).toBe(1000);
+    expect(lineTime('2026/12/30 21:59:59 y')).toBe(a);
+  });
+
   it.each([
     [`${T}: Anna (Witch) is now level 5`, ': Anna (Witch) is now level 5'],
     ['2026/12/30 21:04:05 1 2 [DEBUG Client 4242] : x', null],

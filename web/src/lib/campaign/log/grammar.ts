@@ -4,19 +4,44 @@
 
 const TIMESTAMP = /^(\d{4})\/(\d{2})\/(\d{2}) (\d{2}):(\d{2}):(\d{2})/;
 
+// Lines come in bursts that share their second: the last stamp read is kept. The local time of
+// each hour is asked of Date once; minutes and seconds are added to it, which holds wherever
+// clocks change on the hour.
+let lastStamp = '';
+let lastTime: number | null = null;
+let lastHour = '';
+let lastHourTime = NaN;
+
 /** The line's timestamp as local time in ms, or null when the line does not begin with one. */
 export function lineTime(line: string): number | null {
-  const match = TIMESTAMP.exec(line);
-  if (!match) return null;
-  const [y, mo, d, h, mi, s] = match.slice(1).map(Number);
-  const time = new Date(y, mo - 1, d, h, mi, s).getTime();
-  return Number.isFinite(time) ? time : null;
+  if (lastStamp && line.startsWith(lastStamp)) return lastTime;
+  const stamp = line.slice(0, 19);
+  const match = TIMESTAMP.exec(stamp);
+  let time: number | null = null;
+  if (match) {
+    const [y, mo, d, h, mi, s] = match.slice(1).map(Number);
+    const hour = stamp.slice(0, 13);
+    if (hour !== lastHour) {
+      lastHour = hour;
+      lastHourTime = new Date(y, mo - 1, d, h, 0, 0).getTime();
+    }
+    // Out-of-range fields are left to Date, as before.
+    time =
+      mi < 60 && s < 60
+        ? lastHourTime + mi * 60_000 + s * 1000
+        : new Date(y, mo - 1, d, h, mi, s).getTime();
+    if (!Number.isFinite(time)) time = null;
+  }
+  lastStamp = stamp;
+  lastTime = time;
+  return time;
 }
 
 const CLIENT = /\[INFO Client \d+\] /;
 
 /** The text after the first "[INFO Client <digits>] ", or null for lines of other levels. */
 export function clientMessage(line: string): string | null {
+  if (!line.includes('[INFO Client ')) return null;
   const match = CLIENT.exec(line);
   return match ? line.slice(match.index + match[0].length) : null;
 }
@@ -34,6 +59,7 @@ export function isChatLine(line: string): boolean {
 }
 
 export function isLogin(line: string): boolean {
+  if (!line.includes('Async connecting to ')) return false;
   const message = clientMessage(line);
   return (
     message !== null && message.startsWith('Async connecting to ') && message.includes('login')
@@ -49,6 +75,7 @@ export interface AreaLine {
 const AREA = /Generating level (\d+) area "([^"]*)"( with seed (\d+))?/;
 
 export function areaGeneration(line: string): AreaLine | null {
+  if (!line.includes('Generating level ')) return null;
   const match = AREA.exec(line);
   if (!match) return null;
   return {
@@ -86,6 +113,7 @@ export function isPlaceholderScene(name: string): boolean {
 const PASSIVE = /Successfully (un)?allocated passive skill id: ([^,]*),/;
 
 export function passiveLine(line: string): { allocated: boolean; id: string } | null {
+  if (!line.includes('allocated passive skill id: ')) return null;
   const match = PASSIVE.exec(line);
   if (!match) return null;
   const id = match[2].trim();
@@ -95,6 +123,7 @@ export function passiveLine(line: string): { allocated: boolean; id: string } | 
 const LEVEL_UP = /^: (\S+) \(([^)]+)\) (\D+) (\d+)$/;
 
 export function levelUp(message: string): { name: string; cls: string; level: number } | null {
+  if (!message.startsWith(': ')) return null;
   const match = LEVEL_UP.exec(message);
   if (!match) return null;
   const level = Number(match[4]);
@@ -128,8 +157,13 @@ export function focusChange(line: string): 'lost' | 'gained' | null {
 const REWARD_WORD = /(^|[^\p{L}\p{N}_])(received|gained|ricevuto|ottenuto)(?![\p{L}\p{N}_])/iu;
 
 /** A reward line for the detector: dated, not chat, with one of the reward words. */
+// A cheap look for the words before the exact whole-word test.
+const REWARD_HINT = /received|gained|ricevuto|ottenuto/i;
+
 export function isRewardLine(line: string): boolean {
-  return lineTime(line) !== null && !isChatLine(line) && REWARD_WORD.test(line);
+  return (
+    REWARD_HINT.test(line) && REWARD_WORD.test(line) && lineTime(line) !== null && !isChatLine(line)
+  );
 }
 
 const DIALOGUE = /^([^:[]{1,60}): (.*)$/s;

@@ -3,7 +3,7 @@
 import { hostStoreGet, hostStoreSet, invoke } from '$lib/host';
 import { detect, type LogScanContext } from '../rewards/detect';
 import { AREA_NAMES } from '../route/route';
-import { isRecord } from '../storage';
+import { isRecord, measureSince } from '../storage';
 import {
   areaGeneration,
   clientMessage,
@@ -144,7 +144,6 @@ export function decodeLines(
     passives: [],
   };
   for (let line of raw) {
-    const time = lineTime(line);
     if (isLogin(line)) {
       decoder.loginBeforeArea = true;
       decoder.loginBeforeLevelUp = true;
@@ -153,6 +152,7 @@ export function decodeLines(
     }
     const area = areaGeneration(line);
     if (area) {
+      const time = lineTime(line);
       decoder.sceneArea = area.areaId;
       decoder.lastAreaId = area.areaId;
       decoder.lastAreaLevel = area.level;
@@ -171,6 +171,7 @@ export function decodeLines(
     }
     const scene = sceneLine(line);
     if (scene) {
+      const time = lineTime(line);
       let name = scene.name;
       if (!isPlaceholderScene(name) && decoder.sceneArea !== null) {
         const english = AREA_NAMES[decoder.sceneArea];
@@ -199,6 +200,7 @@ export function decodeLines(
     const message = clientMessage(line);
     const up = message !== null ? levelUp(message) : null;
     if (up) {
+      const time = lineTime(line);
       out.levelUps.push({ ...up, timeMs: time ?? now(), afterLogin: decoder.loginBeforeLevelUp });
       decoder.loginBeforeLevelUp = false;
       continue;
@@ -229,7 +231,9 @@ export async function readLogChanges(
   context: LogScanContext,
   decoder: LogDecoderState,
 ): Promise<LogChanges> {
+  const started = performance.now();
   const tail = await readLogTail(path, state.offset);
+  if (tail.lines.length) measureSince('log-read', started);
   const truncated = tail.file_size < state.offset;
   const next: LogWatcherState = {
     offset: tail.next_offset,

@@ -1,5 +1,5 @@
 // Turns reward lines of the log into the permanent rewards they prove.
-import { areaGeneration, isChatLine, isRewardLine, lineTime, sceneLine } from '../log/grammar';
+import { areaGeneration, isRewardLine, lineTime, sceneLine } from '../log/grammar';
 import { AREA_NAMES } from '../route/route';
 
 /** What the detector remembers between lines and polls: the last scene and area. */
@@ -116,7 +116,7 @@ export function detect(
       context.areaId = area.areaId;
       continue;
     }
-    if (isChatLine(line) || !isRewardLine(line)) continue;
+    if (!isRewardLine(line)) continue;
     if ((lineTime(line) ?? -Infinity) < since) continue;
 
     const skillPoint = SKILL_POINT.test(line) && !NOT_SKILL_POINT.test(line);

@@ -117,6 +117,27 @@ describe('campaign route', () => {
     expect(zoneName('act1_riverbank', 'Riverbank')).toBe('Riverbank');
     setLocale('it', { reload: false });
     expect(zoneName('act1_riverbank', 'Riverbank')).toBe('Riva del fiume');
+    expect(objectiveText('riv_1', 'Kill the Bloated Miller')).toMatch(/^Uccidi/);
+    expect(objectiveText('not_in_the_tables', 'The English text')).toBe('The English text');
+    setLocale('en', { reload: false });
     expect(objectiveText('riv_1', 'Kill the Bloated Miller')).toBe('Kill the Bloated Miller');
+    setLocale('it', { reload: false });
+  });
+});
+
+describe('route source', () => {
+  it.each([
+    [
+      'an id given twice',
+      'act 1 | ACT 1\nzone z1 | Z | - \nobj a_1 | - | Go\nobj a_1 | - | Go',
+      'line 4',
+    ],
+    ['an objective outside a zone', 'act 1 | ACT 1\nobj a_1 | - | Go', 'line 2'],
+    ['an unknown flag', 'act 1 | ACT 1\nzone z1 | Z | -\nobj a_1 | x | Go', 'line 3'],
+    ['an unknown line', 'act 1 | ACT 1\nbogus | 1', 'line 2'],
+    ['an objective without text', 'act 1 | ACT 1\nzone z1 | Z | -\nobj a_1 | -', 'line 3'],
+  ])('refuses %s and names the line', async (_, text, where) => {
+    const { parseRouteSource } = await import('../../../../scripts/campaign-route.mjs');
+    expect(() => parseRouteSource(text)).toThrow(`campaign-route.txt:${where.slice(5)}`);
   });
 });

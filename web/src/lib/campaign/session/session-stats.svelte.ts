@@ -86,7 +86,7 @@ export function foldLines(
 ): SessionRecord | null {
   let record = start;
   for (const raw of lines) {
-    const line = raw.trimEnd();
+    const line = /\s$/.test(raw) ? raw.trimEnd() : raw;
     const time = lineTime(line);
     if (time === null) continue;
     if (!record || time - record.lastMs > NEW_SESSION_GAP_MS) record = newRecord(time);

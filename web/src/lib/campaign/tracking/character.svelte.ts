@@ -7,7 +7,7 @@ import { isHideoutArea, isTownArea, lineTime } from '../log/grammar';
 import { fromHistory } from '../rewards/detect';
 import { permanentRewards, type PermanentRewardsStore } from '../rewards/store.svelte';
 import { AREA_NAMES, zoneNamesOf } from '../route/route';
-import { isRecord, readLocalJson, stringArray, writeLocalJson } from '../storage';
+import { isRecord, readLocalJson, stringArray, writeLocal, writeLocalJson } from '../storage';
 
 export const FIRST_AREA = 'G1_1';
 export const LEVEL_MARGIN = 15;
@@ -148,8 +148,14 @@ export class ActiveCharacterStore {
     return () => this.#listeners.delete(listener);
   }
 
+  #saved = '';
+
   #save(): void {
-    if (this.game) writeLocalJson(activeCharacterKey(this.game), this.active);
+    if (!this.game) return;
+    const text = JSON.stringify(this.active);
+    if (text === this.#saved) return;
+    this.#saved = text;
+    writeLocal(activeCharacterKey(this.game), text);
   }
 
   #touch(): void {

@@ -223,3 +223,30 @@ describe('campaign timer', () => {
     expect(t.running).toBe(true);
   });
 });
+
+describe('areas outside the route', () => {
+  it('learns an interlude area’s name from the scene after it, and answers it as current', async () => {
+    const { UnchartedAreas, unchartedAct } = await import('./uncharted.svelte');
+    const areas = new UnchartedAreas();
+    areas.learn([
+      '2026/12/30 10:00:00 1 a [DEBUG Client 7] Generating level 45 area "P2_6" with seed 1',
+      '2026/12/30 10:00:01 1 a [INFO Client 7] [SCENE] Set Source [(null)]',
+      '2026/12/30 10:00:02 1 a [INFO Client 7] [SCENE] Set Source [Qimah]',
+      '2026/12/30 10:00:03 1 a [DEBUG Client 7] Generating level 20 area "G2_1" with seed 1',
+      '2026/12/30 10:00:04 1 a [INFO Client 7] [SCENE] Set Source [Vastiri Outskirts]',
+    ]);
+    expect(areas.current('P2_6')).toEqual({
+      id: 'P2_6',
+      name: 'Qimah',
+      level: 45,
+      town: false,
+      act: 106,
+    });
+    expect(areas.current('P2_Town')?.name).toBe('');
+    expect(areas.current('G2_1')).toBeNull();
+    expect(unchartedAct('G7_1')).toBe(7);
+    expect(JSON.parse(localStorage.getItem('CW_UNCHARTED_AREAS_V1')!)).toEqual({
+      P2_6: { name: 'Qimah', level: 45 },
+    });
+  });
+});

@@ -1,0 +1,2 @@
+// Types of the route generator, for the tests that feed it bad sources.
+export function parseRouteSource(text: string): unknown;
