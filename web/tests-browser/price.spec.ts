@@ -207,3 +207,26 @@ for (const locale of ['it', 'en'] as const) {
     await context.close();
   });
 }
+
+test('incomplete data older than two minutes is loaded again before a search', async ({
+  page,
+  host,
+}) => {
+  await openPrice(
+    page,
+    host,
+    { price_check_search: RESULT },
+    { failing: { price_check_data: 'Trade HTTP 503' } },
+  );
+  await copy(page, host, MAGIC_RING_EN);
+  await expect(page.locator('.price-total')).toHaveText('321 annunci');
+  expect(await host.calls('price_check_data')).toHaveLength(3); // fresh enough: no reload
+  await page.clock.runFor(120_000);
+  await copy(page, host, RARE_RING_EN);
+  await expect.poll(async () => (await host.calls('price_check_search')).length).toBe(2);
+  const calls = await host.calls();
+  const lastData = calls.findLastIndex((c) => c.cmd === 'price_check_data');
+  const lastSearch = calls.findLastIndex((c) => c.cmd === 'price_check_search');
+  expect(calls.filter((c) => c.cmd === 'price_check_data')).toHaveLength(6);
+  expect(lastData).toBeLessThan(lastSearch);
+});

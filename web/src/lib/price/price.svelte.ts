@@ -109,12 +109,12 @@ export class PriceCheck {
     }
   }
 
-  private adopt(data: TradeData): void {
+  private adopt(data: TradeData, rematch = true): void {
     this.data = data;
     const choice = chooseLeague(data.leagues, data.leaguesLive, readLocal(LEAGUE_KEY));
     this.league = choice.league;
     this.leagueOptions = choice.options;
-    if (this.item) this.matchItem(this.item);
+    if (rematch && this.item) this.matchItem(this.item);
   }
 
   pickLeague(league: string): void {
@@ -201,7 +201,8 @@ export class PriceCheck {
     try {
       if (!isComplete(this.data) && Date.now() - this.data.loadedAt > STALE_MS) {
         try {
-          this.adopt(await this.cache.reload());
+          // The player's ticks stand: only the league is chosen again.
+          this.adopt(await this.cache.reload(), false);
         } catch {
           // The data in hand still serves.
         }
