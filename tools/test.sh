@@ -18,6 +18,9 @@ tools/build.sh
 echo "== host tests"
 tools/with-display.sh ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
+echo "== fuzz targets (a short run of each)"
+tools/fuzz.sh
+
 echo "== front-end unit tests"
 (cd web && npm run --silent test:unit)
 

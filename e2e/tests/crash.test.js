@@ -29,3 +29,22 @@ for (const [name, withAppdata] of cases) {
       assert.ok(!existsSync(crashFile(folders)), 'nothing is written under XDG_CONFIG_HOME');
   });
 }
+
+// The engine's own fault handlers come after the hook and have no stack of their own; the
+// hook goes back in front of them once the engine has started.
+for (const [name, fault] of [
+  ['a stack overflow on the main thread', 'overflow'],
+  ['a bad pointer on another thread', 'thread-segv'],
+]) {
+  test(`${name} after the web engine has started reaches the crash log`, { timeout: 60_000 }, async () => {
+    const folders = makeFolders();
+    const proc = launch(folders, { env: { WICKMERE_TEST_FAULT: fault } });
+    const result = await exitOf(proc, 30_000);
+    assert.equal(result.signal, 'SIGSEGV', `${result.code} ${result.stderr}`);
+    const file = crashFile(folders);
+    assert.ok(existsSync(file), `${file} exists`);
+    const text = readFileSync(file, 'utf8');
+    assert.match(text, /^fatal signal SIGSEGV/);
+    assert.ok(result.stderr.includes(`Tallowmark crashed: ${text}`), result.stderr);
+  });
+}

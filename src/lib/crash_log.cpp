@@ -18,10 +18,10 @@
 
 namespace wm {
 
-Fault::Fault(std::string message, std::source_location where)
+Fault::Fault(std::string message, SourceLocation where)
     : std::runtime_error(std::move(message)), where_(where) {}
 
-void fault(std::string message, std::source_location where) { throw Fault(std::move(message), where); }
+void fault(std::string message, SourceLocation where) { throw Fault(std::move(message), where); }
 
 namespace {
 
@@ -79,10 +79,55 @@ constexpr size_t kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
 std::once_flag installed;
 std::terminate_handler previous_terminate = nullptr;
 struct sigaction previous_actions[kSignalCount];
-
 // Set once a fault has been written, so that the abort that follows an uncaught exception does
 // not replace its description with "SIGABRT".
 std::atomic<bool> fault_written{false};
+
+// Handlers that a library put in place after ours (the script engine's, for faults it
+// provokes on purpose and handles itself), given each fault first.
+struct sigaction library_actions[kSignalCount];
+std::atomic<bool> has_library_action[kSignalCount];
+// The address of the fault last handed to a library's handler on this thread: when the same
+// fault comes straight back, the library did not handle it and it is ours to report.
+thread_local void* library_fault = nullptr;
+
+void on_fatal_signal(int sig, siginfo_t* info, void* ucontext);
+
+struct sigaction hook_action() {
+  struct sigaction action {};
+  action.sa_sigaction = on_fatal_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  return action;
+}
+
+bool is_hook(const struct sigaction& a) {
+  return (a.sa_flags & SA_SIGINFO) && a.sa_sigaction == on_fatal_signal;
+}
+
+// Gives the fault to the library's handler; false when there is none to give it to.
+bool offer_to_library(size_t index, int sig, siginfo_t* info, void* ucontext) {
+  // Only faults the processor raised, not a signal sent or raised on the way out.
+  if (!has_library_action[index].load() || info == nullptr || info->si_code <= 0 ||
+      info->si_addr == library_fault || fault_written.load())
+    return false;
+  const struct sigaction& lib = library_actions[index];
+  const bool callable = (lib.sa_flags & SA_SIGINFO) ? lib.sa_sigaction != nullptr
+                                                    : lib.sa_handler != SIG_DFL && lib.sa_handler != SIG_IGN;
+  if (!callable) return false;
+  library_fault = info->si_addr;
+  if (lib.sa_flags & SA_SIGINFO)
+    lib.sa_sigaction(sig, info, ucontext);
+  else
+    lib.sa_handler(sig);
+  // Whatever it did to the disposition, a fault it left alone comes back to us; unless it
+  // handed the fault to us already, and we have reported it and restored the default.
+  if (!fault_written.load()) {
+    const struct sigaction ours = hook_action();
+    ::sigaction(sig, &ours, nullptr);
+  }
+  return true;
+}
 
 // The crash file's path, fixed at installation: a signal handler may not allocate.
 char signal_crash_file[4096];
@@ -158,6 +203,9 @@ void signal_write_file(const char* message, size_t size) {
 void on_fatal_signal(int sig, siginfo_t* info, void* ucontext) {
   size_t index = 0;
   while (index < kSignalCount && kSignals[index] != sig) ++index;
+  if (index < kSignalCount && offer_to_library(index, sig, info, ucontext))
+    return;  // resumes or faults again
+  library_fault = nullptr;
 
   if (!fault_written.exchange(true)) {
     char message[256];
@@ -218,15 +266,22 @@ void install_crash_hook() {
     // A stack overflow can only be reported from a stack of its own.
     static FaultSignalStack main_stack;
     previous_terminate = std::set_terminate(on_terminate);
-    for (size_t i = 0; i < kSignalCount; ++i) {
-      struct sigaction action {};
-      action.sa_sigaction = on_fatal_signal;
-      sigemptyset(&action.sa_mask);
-      action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-      ::sigaction(kSignals[i], &action, &previous_actions[i]);
-    }
+    const struct sigaction action = hook_action();
+    for (size_t i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &action, &previous_actions[i]);
     shell::task_fault_reporter.store(report_task_fault);
   });
+}
+
+void reinstall_crash_hook() {
+  install_crash_hook();
+  const struct sigaction action = hook_action();
+  for (size_t i = 0; i < kSignalCount; ++i) {
+    struct sigaction current {};
+    if (::sigaction(kSignals[i], nullptr, &current) != 0 || is_hook(current)) continue;
+    library_actions[i] = current;
+    has_library_action[i].store(true);
+    ::sigaction(kSignals[i], &action, nullptr);
+  }
 }
 
 namespace {

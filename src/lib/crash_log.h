@@ -11,24 +11,24 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <stdexcept>
 #include <string>
+#include "lib/source_location.h"
 
 namespace wm {
 
 // An unrecoverable programming error, with the place it was raised.
 class Fault : public std::runtime_error {
  public:
-  Fault(std::string message, std::source_location where);
-  const std::source_location& where() const { return where_; }
+  Fault(std::string message, SourceLocation where);
+  const SourceLocation& where() const { return where_; }
 
  private:
-  std::source_location where_;
+  SourceLocation where_;
 };
 
 // The one way to raise a fault.
-[[noreturn]] void fault(std::string message, std::source_location where = std::source_location::current());
+[[noreturn]] void fault(std::string message, SourceLocation where = SourceLocation::current());
 
 // "<file>:<line>:<column>: <message>" for a Fault (the file from its "src/" folder on);
 // the exception's text for anything else.
@@ -48,6 +48,12 @@ void report_fault(std::exception_ptr error);
 // SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT. Each writes the crash log and then hands over to
 // the handler that was installed before. Installing a second time does nothing.
 void install_crash_hook();
+
+// Puts the hook back in front of fatal-signal handlers that libraries installed after it. The
+// script engine installs handlers of its own, without a separate stack, so a stack overflow
+// would otherwise end the program without a word. Their handlers still get each fault first
+// (they handle some faults of their own); a fault they leave alone is logged as usual.
+void reinstall_crash_hook();
 
 // While alive, fatal signals on the creating thread are handled on a stack of their own, so a
 // stack overflow on that thread is logged too. The installing thread has one already.

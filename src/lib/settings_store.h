@@ -11,12 +11,18 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "shell/app.h"
 
 namespace wm {
 
 using SettingsMap = std::map<std::string, std::string>;
+
+// The largest settings.json the store reads (a larger one is set aside), and the most one key
+// and its value may hold together.
+inline constexpr size_t kMaxSettingsFile = 64 * 1024 * 1024;
+inline constexpr size_t kMaxSettingsValue = 16 * 1024 * 1024;
 
 class SettingsStore {
  public:
@@ -33,23 +39,41 @@ class SettingsStore {
   bool loaded() const;
 
  private:
-  SettingsMap& map(shell::App& app);  // caller holds mutex_
+  SettingsMap& map(shell::App& app);                 // caller holds mutex_
+  std::optional<std::string> save(shell::App& app);  // caller holds mutex_
   mutable std::mutex mutex_;
   std::optional<SettingsMap> map_;
+  // Why settings.json could not be read at load; every save then answers it.
+  std::optional<std::string> read_error_;
 };
 
 // <configuration folder>/settings.json, creating the folder; or the error text.
 shell::Result<std::filesystem::path> settings_path(shell::App& app);
 
-// The map in settings.json. A missing file is an empty map. A file that is not a JSON object
-// of texts (not JSON, another encoding, a byte-order mark, an empty file) is moved to
-// settings.unreadable-<unix seconds>.json (copied if it cannot be moved) and the map is empty.
-// When a key occurs twice, its last value counts. Never fails.
-SettingsMap load_settings_file(shell::App& app);
+// The map in settings.json. A missing file is an empty map. A file read whole that is not a
+// JSON object of texts (not JSON, another encoding, a byte-order mark, an empty file), and one
+// that is no regular file (a pipe, a device, a folder) or is larger than kMaxSettingsFile, is
+// moved to settings.unreadable-<unix seconds>.json (copied if it cannot be moved) and the map is
+// empty. When a key occurs twice, its last value counts.
+//
+// A file that exists but cannot be read (no access, no descriptors left, an I/O error) stays
+// where it is: the map is empty and read_error says why, and the store then refuses to save
+// over it.
+struct SettingsLoad {
+  SettingsMap map;
+  std::optional<std::string> read_error;
+};
+SettingsLoad load_settings(shell::App& app);
+SettingsMap load_settings_file(shell::App& app);  // the map of load_settings; never fails
 
-// Writes the map to settings.json.tmp, flushes it to disk, renames it over settings.json and
-// flushes the folder, so a power loss leaves either the old file or the new one, never an
-// empty one. The error text of the failing step, or none.
+// The content of settings.json as a map, or none when it is not one of ours.
+std::optional<SettingsMap> parse_settings_text(std::string_view text);
+
+// Writes the map to a temporary file of its own beside settings.json, flushes it to disk,
+// renames it over settings.json and flushes the folder, so a power loss leaves either the old
+// file or the new one, never an empty one. Every save holds the folder's advisory lock, so
+// two processes never write at once. When settings.json is a symbolic link, the file it points
+// to is replaced and the link stays. The error text of the failing step, or none.
 std::optional<std::string> save_settings_file(shell::App& app, const SettingsMap& map);
 
 // The text settings.json holds for a map: 2-space indentation, "{}" when empty, no line end.

@@ -7,6 +7,7 @@
 #include "lib/main_window.h"
 #include "lib/overlay_state.h"
 #include "lib/startup.h"
+#include "lib/test_faults.h"
 #include "lib/widget_window.h"
 #include "shell/app_config.h"
 #include "shell/single_instance.h"
@@ -67,6 +68,7 @@ std::unique_ptr<shell::Plugin> make_single_instance_plugin() {
 
 void register_window_commands(CommandTable& table) {
   table.add("window_show_main", Runs::MainThread, [](CommandContext& ctx) {
+    run_test_fault();
     show_main_window(ctx.app);
     return Answer::success();
   });

@@ -76,10 +76,81 @@ std::optional<std::string> PermissionTable::check(std::string_view command, std:
   return "Command " + std::string(command) + " not allowed by ACL";
 }
 
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = lower(c);
+  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+std::string percent_decoded_lower(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
+      out += lower(static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2])));
+      i += 2;
+    } else {
+      out += lower(s[i]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool url_safe_to_open(std::string_view url) {
+  // The launcher takes the address as a C string and as one word of a command line: a NUL would
+  // cut it after this check, and blanks or line ends could split it.
+  for (size_t i = 0; i < url.size(); ++i) {
+    const auto c = static_cast<unsigned char>(url[i]);
+    if (c <= 0x20 || c == 0x7F) return false;
+    if (c == 0xC2 && i + 1 < url.size() && static_cast<unsigned char>(url[i + 1]) <= 0x9F) return false;
+  }
+  const size_t colon = url.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::string scheme;
+  for (char c : url.substr(0, colon)) scheme += lower(c);
+  std::string_view rest = url.substr(colon + 1);
+  if (scheme == "http" || scheme == "https") {
+    if (!rest.starts_with("//")) return false;
+    std::string_view authority = rest.substr(2);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    std::string_view host = authority;
+    if (host.starts_with('[')) {
+      const size_t end = host.find(']');
+      if (end == std::string_view::npos) return false;
+      host = host.substr(1, end - 1);
+    } else {
+      host = host.substr(0, host.find(':'));
+    }
+    return !host.empty();
+  }
+  if (scheme == "mailto") {
+    // Some mail programs attach the local file that such a field names.
+    const size_t q = rest.find('?');
+    if (q == std::string_view::npos) return true;
+    std::string_view query = rest.substr(q + 1);
+    query = query.substr(0, query.find('#'));
+    while (!query.empty()) {
+      const size_t amp = query.find('&');
+      std::string_view field = query.substr(0, amp);
+      const std::string name = percent_decoded_lower(field.substr(0, field.find('=')));
+      if (name == "attach" || name == "attachment") return false;
+      if (amp == std::string_view::npos) break;
+      query.remove_prefix(amp + 1);
+    }
+  }
+  return true;
+}
+
 std::optional<std::string> PermissionTable::check_open_url(std::string_view url,
                                                            std::string_view with) const {
   for (const auto& pattern : opener_allowed_)
-    if (glob_match(pattern, url)) return std::nullopt;
+    if (glob_match(pattern, url) && url_safe_to_open(url)) return std::nullopt;
   std::string text = "Not allowed to open url " + std::string(url);
   if (!with.empty()) text += " with " + std::string(with);
   return text;

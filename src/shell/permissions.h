@@ -18,6 +18,10 @@ bool glob_match(std::string_view pattern, std::string_view text);
 inline constexpr std::string_view kOwnOrigin = "wickmere://localhost";
 bool is_own_page(std::string_view uri);
 
+// A URL the opener may hand on: no control characters or white space anywhere, a host for
+// http and https, and no attachment fields in a mailto address.
+bool url_safe_to_open(std::string_view url);
+
 // The internal operation that fetches a channel's pending data; never refused.
 inline constexpr std::string_view kChannelFetchOp = "plugin:__channel__|fetch";
 
@@ -51,6 +55,7 @@ class PermissionTable {
 
   // The opener's scope: none when the URL may be opened, else the refusal text. `with` names the
   // program the caller asked to open it with (empty for the system's default handler).
+  // Beyond the patterns, the URL must pass url_safe_to_open.
   std::optional<std::string> check_open_url(std::string_view url, std::string_view with = {}) const;
 
   std::vector<std::string> commands() const;

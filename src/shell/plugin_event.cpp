@@ -68,7 +68,7 @@ const std::string* text_arg(const json& args, const char* key) {
 bool handle_event_op(App& app, EventHub& hub, const std::function<void(const std::string&)>& on_ready,
                      Call& call) {
   const OpName op = split_op(call.name);
-  const json& args = call.args.is_object() ? call.args : json::object();
+  const json& args = args_object(call);
   auto event_arg = [&]() -> const std::string* {
     const std::string* e = text_arg(args, "event");
     if (!e || !valid_event_name(*e)) {
@@ -77,7 +77,9 @@ bool handle_event_op(App& app, EventHub& hub, const std::function<void(const std
     }
     return e;
   };
-  json payload = args.contains("payload") ? args["payload"] : json(nullptr);
+  static const json no_payload;
+  auto found = args.find("payload");
+  const json& payload = found != args.end() ? *found : no_payload;
 
   if (op.op == "ready") {
     if (on_ready) on_ready(call.window_label);

@@ -2,10 +2,74 @@
 
 #include <atomic>
 #include <exception>
+#include <set>
+#include <vector>
 
 namespace wm::shell {
 
+namespace {
+
+// A first pass over the body that builds nothing: it refuses what must never reach a handler
+// before a document exists. Deep nesting would overflow the stack in every recursive copy or
+// dump of the document later on; a repeated key would let the parser keep whichever value it
+// likes, so the `cmd` that passed the permission check need not be the one that runs.
+class EnvelopeChecker : public nlohmann::json_sax<json> {
+ public:
+  std::string problem;
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return open(); }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& name) override {
+    auto& keys = levels_.back();
+    if (!keys.insert(name).second) return refuse("invalid message: a key appears twice in one object");
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return refuse("invalid message: the body is not JSON");
+  }
+
+ private:
+  bool open() {
+    if (levels_.size() >= kMaxEnvelopeDepth)
+      return refuse("invalid message: nested deeper than " + std::to_string(kMaxEnvelopeDepth) + " levels");
+    levels_.emplace_back();  // an array's set stays empty: it has no keys
+    return true;
+  }
+  bool close() {
+    levels_.pop_back();
+    return true;
+  }
+  bool refuse(std::string text) {
+    if (problem.empty()) problem = std::move(text);
+    return false;
+  }
+  std::vector<std::set<std::string>> levels_;
+};
+
+}  // namespace
+
+const json& args_object(const Call& call) {
+  static const json empty = json::object();
+  return call.args.is_object() ? call.args : empty;
+}
+
 Result<Envelope> parse_envelope(std::string_view body) {
+  if (body.size() >= 3 && static_cast<unsigned char>(body[0]) == 0xEF &&
+      static_cast<unsigned char>(body[1]) == 0xBB && static_cast<unsigned char>(body[2]) == 0xBF)
+    return Result<Envelope>::failure("invalid message: the body starts with a byte-order mark");
+  EnvelopeChecker checker;
+  if (!json::sax_parse(body.begin(), body.end(), &checker) || !checker.problem.empty())
+    return Result<Envelope>::failure(checker.problem.empty() ? "invalid message: the body is not JSON"
+                                                             : checker.problem);
   json j = json::parse(body.begin(), body.end(), nullptr, false);
   if (j.is_discarded()) return Result<Envelope>::failure("invalid message: the body is not JSON");
   if (!j.is_object()) return Result<Envelope>::failure("invalid message: the body is not a JSON object");

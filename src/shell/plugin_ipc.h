@@ -22,9 +22,17 @@ struct Envelope {
   bool bytes_payload = false;
 };
 
+// How deeply a page's message may nest arrays and objects, the envelope itself counted.
+inline constexpr std::size_t kMaxEnvelopeDepth = 256;
+
 // Reads the page's JSON text {cmd, args}. Fails with a text for anything that is not an object
-// with a text `cmd` and an object (or array of bytes) as `args`.
+// with a text `cmd` and an object (or array of bytes) as `args`, and before anything else for a
+// body that nests deeper than kMaxEnvelopeDepth, repeats a key within one object, or starts with
+// a byte-order mark.
 Result<Envelope> parse_envelope(std::string_view body);
+
+// The call's argument object, or an empty one; never a copy of the arguments.
+const json& args_object(const Call& call);
 
 // "plugin:<area>|<op>" -> {area, op}; both empty for anything else.
 struct OpName {

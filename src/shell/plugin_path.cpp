@@ -72,7 +72,7 @@ std::optional<fs::path> base_directory(App& app, const std::string& name) {
 bool handle_path_op(App& app, Call& call) {
   const OpName parts = split_op(call.name);
   const std::string& op = parts.op;
-  const json& args = call.args.is_object() ? call.args : json::object();
+  const json& args = args_object(call);
   auto fail = [&](const char* key, const char* expected) {
     call.reply(Answer::failure("invalid args `" + std::string(key) + "` for command `" + op + "`: expected " +
                                expected));

@@ -64,6 +64,13 @@ bool is_logical(const json& args) {
   return check(args) || check(value_object(args));
 }
 
+// The grants say what a window may call, not on which window: only the main window manages
+// others, so a widget cannot move, hide or close the main window (closing it ends the program).
+std::optional<std::string> target_refused(const Call& call, const std::string& target) {
+  if (call.window_label == "main" || target == call.window_label) return std::nullopt;
+  return "Command " + call.name + " not allowed by ACL on window " + target;
+}
+
 double scale_of(Window& w) {
   auto s = w.scale_factor();
   return s.ok() && *s.value > 0 ? *s.value : 1.0;
@@ -74,7 +81,7 @@ double scale_of(Window& w) {
 bool handle_window_op(App& app, Call& call) {
   const OpName parts = split_op(call.name);
   const std::string& op = parts.op;
-  const json& args = call.args.is_object() ? call.args : json::object();
+  const json& args = args_object(call);
   auto reply = [&](Answer a) { call.reply(std::move(a)); };
 
   // Ops that need no window.
@@ -104,6 +111,7 @@ bool handle_window_op(App& app, Call& call) {
     if (!l->is_string()) return reply(Answer::failure(arg_error(op, "label", "a window label"))), true;
     label = l->get<std::string>();
   }
+  if (auto refused = target_refused(call, label)) return reply(Answer::failure(*refused)), true;
   auto window = app.get_window(label);
   if (!window) {
     // Unknown ops stay "not found" whatever the label says.
@@ -236,7 +244,7 @@ bool handle_window_op(App& app, Call& call) {
 bool handle_webview_op(App& app, Call& call) {
   const OpName parts = split_op(call.name);
   const std::string& op = parts.op;
-  const json& args = call.args.is_object() ? call.args : json::object();
+  const json& args = args_object(call);
   if (op == "get_all_webviews") {
     json labels = json::array();
     for (const auto& w : app.windows()) labels.push_back(w->label());
@@ -248,6 +256,7 @@ bool handle_webview_op(App& app, Call& call) {
     return false;
   std::string label = call.webview_label.empty() ? call.window_label : call.webview_label;
   if (auto l = args.find("label"); l != args.end() && l->is_string()) label = l->get<std::string>();
+  if (auto refused = target_refused(call, label)) return call.reply(Answer::failure(*refused)), true;
   auto w = app.get_window(label);
   if (!w) return call.reply(Answer::failure("webview " + label + " not found")), true;
   if (op == "set_webview_zoom") {

@@ -27,8 +27,13 @@ constexpr const char* kSocketName = "instance.sock";
 constexpr const char* kAnswer = "ok";
 // A hand-over carries a folder and a command line; anything longer is not one of ours.
 constexpr std::size_t kMaxMessage = 64 * 1024;
-// How long the first instance waits for a silent peer or for its own main loop.
+// How long the first instance waits for its own main loop to have handled a hand-over.
 constexpr std::chrono::milliseconds kServeTimeout{5000};
+// How long a peer has to send its whole message: a second launch sends it at once, so a peer
+// that dawdles (idle, or a byte now and then) is not one.
+constexpr std::chrono::milliseconds kReadDeadline{2000};
+// Peers served at once; later ones are turned away until a place is free.
+constexpr std::size_t kMaxPeers = 32;
 
 class Fd {
  public:
@@ -93,17 +98,53 @@ bool send_all(int fd, std::string_view data) {
   return true;
 }
 
-// Reads until the peer stops writing; none when it sends too much or the read fails.
-std::optional<std::string> read_to_end(int fd) {
+// Reads until the peer stops writing; none when it sends too much, the read fails, the
+// deadline passes or `stop` becomes readable.
+std::optional<std::string> read_to_end(int fd, std::chrono::steady_clock::time_point deadline, int stop) {
   std::string out;
   char buffer[4096];
   for (;;) {
-    const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
-    if (n < 0 && errno == EINTR) continue;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    pollfd fds[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || fds[1].revents) return std::nullopt;
+    if (ready == 0) continue;
+    const ssize_t n = ::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (n < 0) return std::nullopt;
     if (n == 0) return out;
     out.append(buffer, static_cast<std::size_t>(n));
     if (out.size() > kMaxMessage) return std::nullopt;
+  }
+}
+
+// Connects within the deadline. Non-blocking, because connect() on a Unix socket whose queue
+// is full would otherwise wait for as long as the listener likes.
+Fd connect_within(const sockaddr_un& address, std::chrono::steady_clock::time_point give_up) {
+  for (;;) {
+    Fd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!sock) return sock;
+    int r = ::connect(sock.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    if (r != 0 && errno == EINPROGRESS) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+      pollfd p{sock.get(), POLLOUT, 0};
+      int error = ETIMEDOUT;
+      socklen_t len = sizeof(error);
+      if (left.count() > 0 && ::poll(&p, 1, static_cast<int>(left.count())) == 1)
+        ::getsockopt(sock.get(), SOL_SOCKET, SO_ERROR, &error, &len);
+      r = error == 0 ? 0 : -1;
+    }
+    if (r == 0) {
+      ::fcntl(sock.get(), F_SETFL, ::fcntl(sock.get(), F_GETFL) & ~O_NONBLOCK);
+      return sock;
+    }
+    // Refused or missing: the first instance is not listening yet; EAGAIN: its queue is full.
+    if (std::chrono::steady_clock::now() >= give_up) return Fd();
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
 }
 
@@ -193,26 +234,58 @@ struct SingleInstance::Listener {
     if (socket) ::unlink(socket_path.c_str());
   }
 
+  // Each peer is served on a thread of its own with a deadline, so one that connects and
+  // dawdles never keeps a real second launch waiting.
   void serve(App& app, const SecondLaunchCallback& callback) {
+    struct Peer {
+      std::thread thread;
+      std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Peer> peers;
+    peers.reserve(kMaxPeers);  // so that adding one never throws once its thread runs
+    auto reap = [&](bool all) {
+      for (auto it = peers.begin(); it != peers.end();) {
+        if (all || it->done->load()) {
+          it->thread.join();
+          it = peers.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    };
     for (;;) {
       pollfd fds[2] = {{socket.get(), POLLIN, 0}, {stop_read.get(), POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0) {
         if (errno == EINTR) continue;
-        return;
+        break;
       }
-      if (fds[1].revents) return;
+      if (fds[1].revents) break;
       if (!(fds[0].revents & POLLIN)) continue;
       Fd peer(::accept4(socket.get(), nullptr, nullptr, SOCK_CLOEXEC));
       if (!peer) continue;
-      handle(app, callback, peer.get());
+      reap(false);
+      if (peers.size() >= kMaxPeers) continue;  // closed at once; the place frees within the deadline
+      auto done = std::make_shared<std::atomic<bool>>(false);
+      const int fd = peer.release();
+      try {
+        peers.push_back({std::thread([this, &app, callback, fd, done] {
+                           Fd owned(fd);
+                           handle(app, callback, owned.get());
+                           done->store(true);
+                         }),
+                         done});
+      } catch (const std::exception&) {
+        ::close(fd);  // no thread to spare now: this peer is turned away like one over the limit
+      }
     }
+    reap(true);
   }
 
   void handle(App& app, const SecondLaunchCallback& callback, int peer) {
     // Only a launch by the same user may bring our window forward.
     if (!peer_is_this_user(peer)) return;
     set_timeouts(peer, kServeTimeout);
-    const auto message = read_to_end(peer);
+    const auto message = read_to_end(peer, std::chrono::steady_clock::now() + kReadDeadline, stop_read.get());
     if (!message) return;
 
     // Shared with the queued work, which may still run after this listener is gone.
@@ -287,7 +360,7 @@ std::optional<std::string> SingleInstance::start(App& app) {
     ::unlink(socket_path.c_str());
     Fd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!sock || ::bind(sock.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0 ||
-        ::listen(sock.get(), 8) != 0) {
+        ::listen(sock.get(), 64) != 0) {
       warn(std::string("cannot listen for later launches: ") + std::strerror(errno));
       listener_ = std::move(listener);  // keep the lock: we are still the first instance
       return std::nullopt;
@@ -314,16 +387,7 @@ std::optional<std::string> SingleInstance::start(App& app) {
   }
 
   // Another instance holds the lock: hand over to it.
-  Fd sock;
-  const auto give_up = std::chrono::steady_clock::now() + options_.connect_timeout;
-  for (;;) {
-    sock = Fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!sock) break;
-    if (::connect(sock.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0) break;
-    sock.reset();
-    if (std::chrono::steady_clock::now() >= give_up) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
+  Fd sock = connect_within(*address, std::chrono::steady_clock::now() + options_.connect_timeout);
   if (!sock || !peer_is_this_user(sock.get())) {
     // No first instance to be found: this launch carries on as a normal one.
     return std::nullopt;

@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -165,5 +167,50 @@ INSTANTIATE_TEST_SUITE_P(
         CrashCase{"StackOverflow", [] { (void)recurse(0); }, SIGSEGV, "fatal signal SIGSEGV", ""},
         CrashCase{"Abort", [] { std::abort(); }, SIGABRT, "fatal signal SIGABRT", "(aborted)"}),
     [](const auto& info) { return info.param.name; });
+
+// A library that, like the web engine's script core, installs its own fault handler after the
+// hook, without a stack of its own, and handles faults on a page it owns by itself.
+volatile char* library_page = nullptr;
+std::atomic<int> library_handled{0};
+
+void library_handler(int, siginfo_t* info, void*) {
+  auto* page = const_cast<char*>(library_page);
+  if (static_cast<char*>(info->si_addr) >= page && static_cast<char*>(info->si_addr) < page + 4096) {
+    ::mprotect(page, 4096, PROT_READ | PROT_WRITE);
+    ++library_handled;
+    return;
+  }
+  ::signal(SIGSEGV, SIG_DFL);  // not ours: the fault happens again and takes its course
+}
+
+TEST(CrashLog, TheHookGoesBackInFrontOfALibraryHandlerAndLeavesItItsOwnFaults) {
+  wm::testing::TempEnv env;
+  const fs::path crash_file = env.root() / "appdata/Wickmere/logs/crash.txt";
+  const fs::path marker = env.root() / "handled";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(::open("/dev/null", O_WRONLY), STDERR_FILENO);
+    wm::install_crash_hook();
+    library_page = static_cast<char*>(::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    struct sigaction lib {};
+    lib.sa_sigaction = library_handler;
+    lib.sa_flags = SA_SIGINFO;
+    ::sigaction(SIGSEGV, &lib, nullptr);
+    wm::reinstall_crash_hook();
+
+    library_page[10] = 1;  // the library's own fault: handled there, the program goes on
+    if (library_handled != 1 || fs::exists(crash_file)) ::_exit(2);
+    wm::testing::write_file(marker, "yes");
+    (void)recurse(0);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "ended with " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  EXPECT_EQ(read_file(marker), "yes");
+  EXPECT_TRUE(read_file(crash_file).starts_with("fatal signal SIGSEGV")) << read_file(crash_file);
+}
 
 }  // namespace

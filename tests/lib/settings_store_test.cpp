@@ -1,7 +1,11 @@
+#include <dirent.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <future>
 #include <random>
 #include <regex>
 #include <thread>
@@ -24,6 +28,44 @@ using wm::shell::mock::MockApp;
 using wm::shell::mock::MockOptions;
 using wm::testing::read_file;
 using wm::testing::write_file;
+
+// While alive, this process cannot open another file: a real EMFILE for the code under test.
+class NoFreeDescriptors {
+ public:
+  NoFreeDescriptors() {
+    ::getrlimit(RLIMIT_NOFILE, &old_);
+    int highest = 2;
+    if (DIR* d = ::opendir("/proc/self/fd")) {
+      while (dirent* e = ::readdir(d)) highest = std::max(highest, std::atoi(e->d_name));
+      ::closedir(d);
+    }
+    rlimit low = old_;
+    low.rlim_cur = static_cast<rlim_t>(highest + 8);
+    ::setrlimit(RLIMIT_NOFILE, &low);
+    for (int fd; (fd = ::dup(0)) >= 0;) fds_.push_back(fd);
+  }
+  ~NoFreeDescriptors() {
+    for (int fd : fds_) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &old_);
+  }
+
+ private:
+  rlimit old_{};
+  std::vector<int> fds_;
+};
+
+// Runs work on a thread of its own and says whether it finished in time; a call that hangs
+// then fails the test instead of stopping the suite (the thread is left behind).
+template <class F>
+bool finishes_within(std::chrono::seconds limit, F work) {
+  auto done = std::make_shared<std::promise<void>>();
+  auto future = done->get_future();
+  std::thread([done, work]() mutable {
+    work();
+    done->set_value();
+  }).detach();
+  return future.wait_for(limit) == std::future_status::ready;
+}
 
 class Settings : public ::testing::Test {
  protected:
@@ -167,14 +209,15 @@ TEST_F(Settings, AFailedSaveAnswersItsErrorAndMemoryKeepsTheValue) {
   auto app = start();
   auto& store = wm::settings_store(*app);
   store.set(*app, "a", "1");
-  fs::create_directory(dir() / "settings.json.tmp");  // the temporary file cannot be opened
-  EXPECT_EQ(store.set(*app, "a", "2"), std::string("Is a directory"));
-  EXPECT_EQ(store.get(*app, "a"), "2");
-  EXPECT_EQ(store.remove(*app, "a"), std::string("Is a directory"));
-  EXPECT_EQ(store.get(*app, "a"), std::nullopt);
+  {
+    NoFreeDescriptors full;  // nothing can be opened for the save
+    EXPECT_EQ(store.set(*app, "a", "2"), std::string("Too many open files"));
+    EXPECT_EQ(store.get(*app, "a"), "2");
+    EXPECT_EQ(store.remove(*app, "a"), std::string("Too many open files"));
+    EXPECT_EQ(store.get(*app, "a"), std::nullopt);
+  }
   EXPECT_EQ(read_file(file()), "{\n  \"a\": \"1\"\n}");  // the last good file is intact
 
-  fs::remove(dir() / "settings.json.tmp");
   EXPECT_EQ(store.set(*app, "b", "3"), std::nullopt);  // the next good save writes everything
   EXPECT_EQ(read_file(file()), "{\n  \"b\": \"3\"\n}");
 }
@@ -199,13 +242,14 @@ TEST_F(Settings, TheCommandsAnswerNullValueOrTheSaveError) {
   EXPECT_EQ(app->call("store_get", {{"key", "k"}}).value, nullptr);
   EXPECT_EQ(app->call("store_set", {{"key", "k"}, {"value", "v"}}).value, nullptr);
   EXPECT_EQ(app->call("store_get", {{"key", "k"}}).value, "v");
-  fs::create_directory(dir() / "settings.json.tmp");
-  auto failed = app->call("store_set", {{"key", "k"}, {"value", "w"}});
-  EXPECT_FALSE(failed.ok);
-  EXPECT_EQ(failed.error, "Is a directory");
-  EXPECT_EQ(app->call("store_get", {{"key", "k"}}).value, "w");
-  EXPECT_EQ(app->call("store_remove", {{"key", "k"}}).error, "Is a directory");
-  fs::remove(dir() / "settings.json.tmp");
+  {
+    NoFreeDescriptors full;
+    auto failed = app->call("store_set", {{"key", "k"}, {"value", "w"}});
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.error, "Too many open files");
+    EXPECT_EQ(app->call("store_get", {{"key", "k"}}).value, "w");
+    EXPECT_EQ(app->call("store_remove", {{"key", "k"}}).error, "Too many open files");
+  }
   EXPECT_EQ(app->call("store_remove", {{"key", "nope"}}).value, nullptr);
   EXPECT_EQ(app->call("store_get", {{"key", "k"}}).value, nullptr);
 }
@@ -302,6 +346,134 @@ TEST_F(Settings, AWriterKilledMidSaveNeverLosesTheLastSavedValue) {
     EXPECT_GE(std::stoll(*value), last_acknowledged) << "round " << round;
     last_acknowledged = std::stoll(*value);
   }
+}
+
+TEST_F(Settings, AFileThatCannotBeReadIsKeptAndNeverSavedOver) {
+  const std::string saved = "{\n  \"a\": \"1\"\n}";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make_unreadable, undo;
+  };
+  std::optional<NoFreeDescriptors> full;
+  const Case cases[] = {
+      {"no descriptors left", [&](const fs::path&) { full.emplace(); },
+       [&](const fs::path&) { full.reset(); }},
+      {"no access", [](const fs::path& f) { fs::permissions(f, fs::perms::none); },
+       [](const fs::path& f) { fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write); }},
+  };
+  for (const auto& c : cases) {
+    if (std::string(c.name) == "no access" && ::geteuid() == 0) continue;  // root reads it anyway
+    write_file(file(), saved);
+    auto app = start();
+    auto& store = wm::settings_store(*app);
+    c.make_unreadable(file());
+    EXPECT_EQ(store.get(*app, "a"), std::nullopt) << c.name;  // loads now, and fails to read
+    c.undo(file());
+    const auto error = store.set(*app, "b", "2");
+    ASSERT_TRUE(error.has_value()) << c.name;
+    EXPECT_EQ(store.get(*app, "b"), "2") << c.name;
+    EXPECT_TRUE(error == std::optional<std::string>("Too many open files") ||
+                error == std::optional<std::string>("Permission denied"))
+        << c.name << ": " << *error;
+    EXPECT_EQ(store.remove(*app, "b"), error) << c.name;
+    EXPECT_EQ(read_file(file()), saved) << c.name;
+    EXPECT_TRUE(set_aside_files().empty()) << c.name;
+    // The next start reads it as it was.
+    EXPECT_EQ(wm::read_setting(*start(), "a"), "1") << c.name;
+  }
+}
+
+TEST_F(Settings, OddFilesAreSetAsideWithoutHangingOrFillingMemory) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"pipe", [&] { ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0); }},
+      {"link to an endless device", [&] { fs::create_symlink("/dev/zero", file()); }},
+      {"link to a random device", [&] { fs::create_symlink("/dev/urandom", file()); }},
+      {"folder", [&] { fs::create_directory(file()); }},
+      {"larger than the cap",
+       [&] {
+         write_file(file(), "{}");
+         fs::resize_file(file(), wm::kMaxSettingsFile + 1);  // sparse: nothing is written
+       }},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir());
+    fs::create_directories(dir());
+    c.make();
+    auto app = start();
+    std::optional<std::string> value = "unset";
+    ASSERT_TRUE(finishes_within(std::chrono::seconds(20), [&] { value = wm::read_setting(*app, "a"); }))
+        << c.name << " never answered";
+    EXPECT_EQ(value, std::nullopt) << c.name;
+    EXPECT_EQ(set_aside_files().size(), 1u) << c.name;
+    EXPECT_EQ(wm::settings_store(*app).set(*app, "b", "2"), std::nullopt) << c.name;
+    EXPECT_EQ(read_file(file()), "{\n  \"b\": \"2\"\n}") << c.name;
+  }
+}
+
+TEST_F(Settings, AValueOverTheCapIsRefusedAndNothingChanges) {
+  auto app = start();
+  auto& store = wm::settings_store(*app);
+  store.set(*app, "a", "1");
+  const auto error = store.set(*app, "a", std::string(wm::kMaxSettingsValue, 'x'));
+  EXPECT_EQ(error, std::optional<std::string>("the value is too large to store (at most 16 MiB)"));
+  EXPECT_EQ(store.get(*app, "a"), "1");
+  EXPECT_EQ(read_file(file()), "{\n  \"a\": \"1\"\n}");
+}
+
+TEST_F(Settings, ALinkedFileIsWrittenThroughTheLink) {
+  // As dotfile managers keep it: settings.json links to a file in another folder.
+  const fs::path kept = env.root() / "dotfiles" / "wickmere-settings.json";
+  write_file(kept, R"({"a": "1"})");
+  fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directories(dir());
+  fs::create_symlink(fs::relative(kept, dir()), file());
+  auto app = start();
+  EXPECT_EQ(wm::read_setting(*app, "a"), "1");
+  EXPECT_EQ(wm::settings_store(*app).set(*app, "b", "2"), std::nullopt);
+  EXPECT_TRUE(fs::is_symlink(file()));
+  EXPECT_EQ(read_file(kept), "{\n  \"a\": \"1\",\n  \"b\": \"2\"\n}");
+  EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  for (const auto& e : fs::directory_iterator(kept.parent_path()))
+    EXPECT_EQ(e.path().filename(), kept.filename()) << "left behind: " << e.path();
+}
+
+TEST_F(Settings, TwoWriterProcessesKilledInALoopAlwaysLeaveAReadableFile) {
+  // Two instances can run at once when the single-instance rule gives way; each writes its own
+  // keys as fast as it can, while this process reads the file, and then both are killed.
+  std::mt19937 random(4242);
+  int torn_reads = 0, reads = 0;
+  for (int round = 0; round < 150; ++round) {
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+      writers[w] = ::fork();
+      ASSERT_GE(writers[w], 0);
+      if (writers[w] == 0) {
+        auto app = start();
+        auto& store = wm::settings_store(*app);
+        const std::string big(8000 + 4000 * w, static_cast<char>('a' + w));
+        for (long i = 0;; ++i) store.set(*app, "writer-" + std::to_string(w), big + std::to_string(i));
+      }
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 + random() % 15);
+    while (std::chrono::steady_clock::now() < until) {
+      std::error_code ec;
+      if (!fs::exists(file(), ec)) continue;
+      ++reads;
+      if (!json::accept(read_file(file()))) ++torn_reads;
+    }
+    for (pid_t p : writers) ::kill(p, SIGKILL);
+    for (pid_t p : writers) ::waitpid(p, nullptr, 0);
+    if (!fs::exists(file())) continue;  // killed before either finished a save
+    ASSERT_TRUE(json::accept(read_file(file()))) << "round " << round << ": " << read_file(file()).size();
+    auto app = start();
+    (void)wm::read_setting(*app, "writer-0");
+    ASSERT_TRUE(set_aside_files().empty()) << "round " << round;
+  }
+  EXPECT_EQ(torn_reads, 0) << "of " << reads << " reads";
 }
 
 }  // namespace

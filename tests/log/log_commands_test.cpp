@@ -1,8 +1,16 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "lib/commands.h"
 #include "lib/dispatcher.h"
 #include "lib/log/log_commands.h"
+#include "lib/log/log_scan.h"
+#include "lib/log/log_tail.h"
 #include "log_test_support.h"
 #include "shell/mock_runtime.h"
 
@@ -53,6 +61,57 @@ TEST_F(LogCommands, ErrorsAreTheSystemTexts) {
   const Answer scan = call("log_characters", {{"path", missing}});
   EXPECT_FALSE(scan.ok);
   EXPECT_EQ(scan.error, "No such file or directory");
+}
+
+// The error text of work run on a thread of its own, or none when it did not answer in time (the
+// thread is then left behind, so a hang fails the test instead of stopping the suite).
+template <class F>
+std::optional<std::string> error_within(std::chrono::seconds limit, F work) {
+  auto answer = std::make_shared<std::promise<std::string>>();
+  auto future = answer->get_future();
+  std::thread([answer, work] {
+    const auto a = work();
+    answer->set_value(std::holds_alternative<std::string>(a) ? std::get<std::string>(a) : "(answered)");
+  }).detach();
+  if (future.wait_for(limit) != std::future_status::ready) return std::nullopt;
+  return future.get();
+}
+
+TEST_F(LogCommands, OddFilesAnswerAtOnceInsteadOfHangingOrFillingMemory) {
+  const auto fifo = (dir_.path() / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    const char* error;
+  };
+  const Case cases[] = {{fifo, "not a regular file"},
+                        {"/dev/zero", "not a regular file"},
+                        {"/dev/urandom", "not a regular file"},
+                        {dir_.path().string(), "Is a directory"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(error_within(std::chrono::seconds(20), [&] { return log::read_log_tail(c.path, 0); }),
+              std::optional<std::string>(c.error))
+        << "read_log_tail " << c.path;
+    EXPECT_EQ(error_within(std::chrono::seconds(20), [&] { return log::scan_log_characters(c.path); }),
+              std::optional<std::string>(c.error))
+        << "log_characters " << c.path;
+  }
+  // Through the commands as well: fifteen pending tails once froze every asynchronous command.
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(call("read_log_tail", {{"path", fifo}, {"fromByte", 0}}).error, "not a regular file");
+}
+
+TEST_F(LogCommands, ALineLongerThanTheCapIsSkippedAndTheRestIsRead) {
+  std::string log = "2025/03/01 10:00:00 1 a [INFO Client 1] : Aria (Monk) is now level 5\n";
+  log += std::string(3 * log::kMaxLogLine + 17, 'z');  // no line feed for a long while
+  log += "] : Cid (Monk) is now level 9\n";            // still part of the skipped line
+  log += "2025/03/01 10:00:02 1 a [INFO Client 1] : Bram (Monk) is now level 6\n";
+  const auto path = dir_.write("Client.txt", log);
+  const Answer a = call("log_characters", {{"path", path}});
+  ASSERT_TRUE(a.ok) << a.error;
+  std::vector<std::string> names;
+  for (const auto& c : a.value) names.push_back(c["name"].get<std::string>());
+  EXPECT_EQ(names, (std::vector<std::string>{"Bram", "Aria"}));
 }
 
 TEST_F(LogCommands, BadArgumentsNeverReachTheFile) {

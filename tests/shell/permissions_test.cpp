@@ -133,14 +133,37 @@ TEST_P(OpenerScope, AllowsWebMailAndPhoneOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OpenerScope,
-    ::testing::Values(UrlCase{"https://example.com/a?b", "", nullptr},
-                      UrlCase{"http://example.com", "", nullptr},
-                      UrlCase{"mailto:someone@example.com", "", nullptr}, UrlCase{"tel:+3900", "", nullptr},
-                      UrlCase{"file:///etc/passwd", "", "Not allowed to open url file:///etc/passwd"},
-                      UrlCase{"javascript:alert(1)", "", "Not allowed to open url javascript:alert(1)"},
-                      UrlCase{"HTTPS://example.com", "", "Not allowed to open url HTTPS://example.com"},
-                      UrlCase{"ftp://x", "firefox", "Not allowed to open url ftp://x with firefox"},
-                      UrlCase{" https://example.com", "", "Not allowed to open url  https://example.com"}));
+    ::testing::Values(
+        UrlCase{"https://example.com/a?b", "", nullptr}, UrlCase{"http://example.com", "", nullptr},
+        UrlCase{"mailto:someone@example.com", "", nullptr}, UrlCase{"tel:+3900", "", nullptr},
+        UrlCase{"file:///etc/passwd", "", "Not allowed to open url file:///etc/passwd"},
+        UrlCase{"javascript:alert(1)", "", "Not allowed to open url javascript:alert(1)"},
+        UrlCase{"HTTPS://example.com", "", "Not allowed to open url HTTPS://example.com"},
+        UrlCase{"ftp://x", "firefox", "Not allowed to open url ftp://x with firefox"},
+        UrlCase{" https://example.com", "", "Not allowed to open url  https://example.com"},
+        UrlCase{"http://", "", "Not allowed to open url http://"},
+        UrlCase{"https://user@:443/x", "", "Not allowed to open url https://user@:443/x"},
+        UrlCase{"https://[::1]:8080/", "", nullptr},
+        UrlCase{"https://example.com/a b", "", "Not allowed to open url https://example.com/a b"},
+        UrlCase{"https://example.com/\nx", "", "Not allowed to open url https://example.com/\nx"},
+        UrlCase{"https://example.com/\tx", "", "Not allowed to open url https://example.com/\tx"},
+        UrlCase{"https://example.com/\xC2\x85", "", "Not allowed to open url https://example.com/\xC2\x85"},
+        UrlCase{"https://example.com/caf\xC3\xA9", "", nullptr},
+        UrlCase{"mailto:a@b.c?subject=hi&body=x", "", nullptr},
+        UrlCase{"mailto:a@b.c?attach=/etc/passwd", "",
+                "Not allowed to open url mailto:a@b.c?attach=/etc/passwd"},
+        UrlCase{"mailto:a@b.c?subject=x&Attachment=~/.ssh/id", "",
+                "Not allowed to open url mailto:a@b.c?subject=x&Attachment=~/.ssh/id"},
+        UrlCase{"mailto:a@b.c?%61ttach=/x", "", "Not allowed to open url mailto:a@b.c?%61ttach=/x"},
+        UrlCase{"mailto:attach@b.c", "", nullptr}));
+
+TEST(OpenerScope, AUrlCutByANulIsRefused) {
+  // The page's JSON can carry a NUL; the system's launcher would see only what comes before it.
+  static const PermissionTable table = make_permission_table();
+  const std::string url("https://example.com/\0 --evil", 28);
+  ASSERT_TRUE(table.check_open_url(url));
+  EXPECT_EQ(*table.check_open_url(url), "Not allowed to open url " + url);
+}
 
 }  // namespace
 }  // namespace wm::shell

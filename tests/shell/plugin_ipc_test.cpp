@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "plugin_fakes.h"
+#include "shell/plugin_event.h"
+#include "shell/plugin_path.h"
 #include "shell/plugin_window.h"
 
 namespace wm::shell {
@@ -50,6 +52,60 @@ INSTANTIATE_TEST_SUITE_P(
                       EnvelopeCase{R"({"cmd":""})", false, "", false},
                       EnvelopeCase{R"(["cmd"])", false, "", false},
                       EnvelopeCase{"{not json", false, "", false}, EnvelopeCase{"", false, "", false}));
+
+std::string nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(Envelope, RefusesWhatCouldCrashOrMisleadTheHost) {
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* error;
+  };
+  const std::string deep = nested(60000);  // about 120 KB: overflowed the stack in every area
+  const Case cases[] = {
+      {"deep args", R"({"cmd":"plugin:path|join","args":{"paths":)" + deep + "}}",
+       "invalid message: nested deeper than 256 levels"},
+      {"deep payload", R"({"cmd":"plugin:event|emit","args":{"event":"e","payload":)" + deep + "}}",
+       "invalid message: nested deeper than 256 levels"},
+      {"deep window args", R"({"cmd":"plugin:window|set_position","args":{"value":)" + deep + "}}",
+       "invalid message: nested deeper than 256 levels"},
+      {"deep dialog args", R"({"cmd":"plugin:dialog|open","args":{"options":{"filters":)" + deep + "}}}",
+       "invalid message: nested deeper than 256 levels"},
+      {"deep and broken", R"({"cmd":"x","args":)" + std::string(60000, '['),
+       "invalid message: nested deeper than 256 levels"},
+      {"cmd twice", R"({"cmd":"store_get","cmd":"plugin:process|exit"})",
+       "invalid message: a key appears twice in one object"},
+      {"inner key twice", R"({"cmd":"store_set","args":{"key":"a","key":"b","value":"v"}})",
+       "invalid message: a key appears twice in one object"},
+      {"byte-order mark", "\xEF\xBB\xBF{\"cmd\":\"store_get\"}",
+       "invalid message: the body starts with a byte-order mark"},
+  };
+  for (const auto& c : cases) {
+    auto e = parse_envelope(c.body);
+    ASSERT_FALSE(e.ok()) << c.name;
+    EXPECT_EQ(e.error, c.error) << c.name;
+  }
+  // Up to the limit, with the envelope itself counted, is fine; the same key in two objects too.
+  auto at_limit = parse_envelope(R"({"cmd":"x","args":{"a":)" + nested(254) + R"(,"b":{"a":1}}})");
+  EXPECT_TRUE(at_limit.ok()) << at_limit.error;
+  EXPECT_FALSE(parse_envelope(R"({"cmd":"x","args":{"a":)" + nested(255) + "}}").ok());
+}
+
+TEST(Envelope, AreasAnswerArgumentsThatAreNoObjectWithoutCopyingThem) {
+  // Arguments that never passed the envelope's limits, as a plug-in could still be handed them.
+  FakeApp app;
+  app.add("main");
+  EventHub hub;
+  for (const char* name : {"plugin:path|join", "plugin:window|is_visible", "plugin:event|emit"}) {
+    std::vector<Answer> answers;
+    Call call = make_call(name, json::parse(nested(60000)), "main", answers);
+    const std::string area = split_op(name).area;
+    if (area == "path") handle_path_op(app, call);
+    if (area == "window") handle_window_op(app, call);
+    if (area == "event") handle_event_op(app, hub, nullptr, call);
+    EXPECT_EQ(answers.size(), 1u) << name;
+  }
+}
 
 TEST(SplitOp, NamesAreaAndOp) {
   EXPECT_EQ(split_op("plugin:window|close").area, "window");
@@ -139,6 +195,49 @@ TEST_F(Router, TheChecksAreMadeAgainstTheCallerNotTheTarget) {
   auto main = std::static_pointer_cast<fake::FakeWindow>(app.get_window("main"));
   EXPECT_EQ(widget->calls, std::vector<std::string>{"minimize"});
   EXPECT_TRUE(main->calls.empty());
+}
+
+TEST_F(Router, AWidgetActsOnlyOnItselfWhileMainActsOnAny) {
+  app.add("widget-other");
+  struct Op {
+    const char* name;
+    json extra;
+    const char* effect;  // what the fake window records; none for queries
+  };
+  const Op ops[] = {{"show", json::object(), "show"},
+                    {"hide", json::object(), "hide"},
+                    {"close", json::object(), "close"},
+                    {"set_focus", json::object(), "set_focus"},
+                    {"start_dragging", json::object(), nullptr},
+                    {"set_always_on_top", {{"value", true}}, "on_top"},
+                    {"set_ignore_cursor_events", {{"value", true}}, "ignore_cursor"},
+                    {"set_position", {{"value", {{"x", 5}, {"y", 6}}}}, "set_position"},
+                    {"set_size", {{"value", {{"width", 50}, {"height", 60}}}}, "set_size"},
+                    {"is_visible", json::object(), nullptr},
+                    {"outer_position", json::object(), nullptr}};
+  for (const auto& o : ops) {
+    for (const char* target : {"widget-hud", "widget-other", "main"}) {
+      for (const char* caller : {"widget-hud", "main"}) {
+        for (const auto& w : app.windows()) std::static_pointer_cast<fake::FakeWindow>(w)->calls.clear();
+        json args = o.extra;
+        args["label"] = target;
+        const std::string name = std::string("plugin:window|") + o.name;
+        const Answer a = route(name, caller, kOwn, args);
+        const bool allowed = std::string(caller) == "main" || std::string(caller) == target;
+        const std::string where = name + " from " + caller + " on " + target;
+        if (allowed && std::string(o.name) != "start_dragging") {
+          EXPECT_TRUE(a.ok) << where << ": " << a.error;
+        }
+        if (!allowed) {
+          EXPECT_EQ(a.error, "Command " + name + " not allowed by ACL on window " + target) << where;
+        }
+        if (o.effect == nullptr) continue;
+        auto hit = std::static_pointer_cast<fake::FakeWindow>(app.get_window(target));
+        EXPECT_EQ(hit->calls, allowed ? std::vector<std::string>{o.effect} : std::vector<std::string>{})
+            << where;
+      }
+    }
+  }
 }
 
 }  // namespace

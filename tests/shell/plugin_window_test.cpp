@@ -101,5 +101,18 @@ TEST(WebviewOps, ZoomIsCheckedAndNamesItsWindow) {
   EXPECT_EQ(answers.back().error, "window operation set_zoom is not supported");
 }
 
+TEST(WebviewOps, AWidgetReadsOnlyItsOwnWebView) {
+  FakeApp app;
+  app.add("main");
+  app.add("widget-hud");
+  std::vector<Answer> answers;
+  Call own = make_call("plugin:webview|webview_size", json::object(), "widget-hud", answers);
+  ASSERT_TRUE(handle_webview_op(app, own));
+  EXPECT_TRUE(answers.back().ok) << answers.back().error;
+  Call other = make_call("plugin:webview|webview_size", {{"label", "main"}}, "widget-hud", answers);
+  ASSERT_TRUE(handle_webview_op(app, other));
+  EXPECT_EQ(answers.back().error, "Command plugin:webview|webview_size not allowed by ACL on window main");
+}
+
 }  // namespace
 }  // namespace wm::shell

@@ -196,6 +196,87 @@ TEST_F(SingleInstanceTest, SecondLaunchHandsOverAndEndsWithZero) {
   EXPECT_EQ(wait_exit(first), std::optional<int>(0));
 }
 
+TEST_F(SingleInstanceTest, IdleAndSlowPeersDoNotHoldUpASecondLaunch) {
+  int ready[2], seen[2], finish[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(seen), 0);
+  ASSERT_EQ(::pipe(finish), 0);
+  const pid_t first = ::fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    QueueApp app;
+    SingleInstanceOptions o;
+    o.identifier = kId;
+    o.on_second_launch = [&](App&, const std::vector<std::string>&, const std::string&) {
+      (void)!::write(seen[1], "s", 1);
+    };
+    SingleInstance plugin(std::move(o));
+    if (plugin.start(app) || !plugin.is_primary()) std::_Exit(3);
+    (void)!::write(ready[1], "r", 1);
+    ::fcntl(finish[0], F_SETFL, O_NONBLOCK);
+    char c;
+    app.pump_until([&] { return ::read(finish[0], &c, 1) == 1; }, 60s);
+    std::_Exit(0);
+  }
+  ::close(ready[1]);
+  ::close(seen[1]);
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the first instance did not start";
+
+  // Twenty peers that connect and say nothing, and one that sends a byte now and then.
+  const auto addr = address_of(folder_ / "instance.sock");
+  std::vector<int> idle;
+  for (int i = 0; i < 21; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr));
+    idle.push_back(fd);
+  }
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    while (!stop) {
+      (void)!::send(idle.back(), "x", 1, MSG_NOSIGNAL);
+      for (int i = 0; i < 40 && !stop; ++i) std::this_thread::sleep_for(10ms);
+    }
+  });
+
+  const pid_t second = ::fork();
+  ASSERT_GE(second, 0);
+  if (second == 0) second_launch({}, 3000ms);
+  EXPECT_EQ(wait_exit(second), std::optional<int>(0));
+  // The first instance handled it before the second gave up waiting.
+  ::fcntl(seen[0], F_SETFL, O_NONBLOCK);
+  EXPECT_EQ(::read(seen[0], &c, 1), 1) << "the hand-over waited behind the idle peers";
+
+  stop = true;
+  trickle.join();
+  for (int fd : idle) ::close(fd);
+  (void)!::write(finish[1], "f", 1);
+  EXPECT_EQ(wait_exit(first), std::optional<int>(0));
+}
+
+TEST_F(SingleInstanceTest, AFullQueueDoesNotHoldUpConnectingPastItsLimit) {
+  // A listener that never accepts: its queue fills, and a blocking connect() would then wait.
+  const int lock = hold_lock();
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const auto addr = address_of(folder_ / "instance.sock");
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  std::vector<int> fillers;
+  for (int i = 0; i < 20; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr));
+    fillers.push_back(fd);
+  }
+  const pid_t second = ::fork();
+  ASSERT_GE(second, 0);
+  if (second == 0) second_launch({}, 200ms);
+  // It gives up connecting after its second and carries on as a normal launch.
+  EXPECT_EQ(wait_exit(second), std::optional<int>(11));
+  for (int fd : fillers) ::close(fd);
+  ::close(listener);
+  ::close(lock);
+}
+
 TEST_F(SingleInstanceTest, FirstThatNeverAnswersDoesNotHangTheSecond) {
   // A first instance that holds the lock and whose socket takes connections but never answers.
   const int lock = hold_lock();

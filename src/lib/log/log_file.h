@@ -10,6 +10,9 @@
 
 namespace wm::log {
 
+// The answer for a path that names a pipe, a device or a socket instead of a log.
+inline constexpr const char* kNotARegularFile = "not a regular file";
+
 class SharedReadFile {
  public:
   SharedReadFile() = default;
@@ -17,7 +20,7 @@ class SharedReadFile {
   SharedReadFile(const SharedReadFile&) = delete;
   SharedReadFile& operator=(const SharedReadFile&) = delete;
 
-  // Each returns an empty text on success, else the error's text.
+  // Each returns an empty text on success, else the error's text. Only a regular file opens.
   std::string open(const std::string& path);
   std::string size(uint64_t* out) const;
   // Reads up to n bytes at offset; *got is 0 only at the end of the file.

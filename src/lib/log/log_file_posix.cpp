@@ -17,8 +17,10 @@ SharedReadFile::~SharedReadFile() {
 }
 
 std::string SharedReadFile::open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return os_error(errno);
+  // Non-blocking, or a pipe at this path would hold the thread in open() until a writer came;
+  // then only regular files go on, so a device can neither hang a read nor fill memory.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return errno == ENXIO ? std::string(kNotARegularFile) : os_error(errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int e = errno;
@@ -29,6 +31,11 @@ std::string SharedReadFile::open(const std::string& path) {
     ::close(fd);
     return os_error(EISDIR);
   }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kNotARegularFile;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   handle_ = fd;
   return {};
 }

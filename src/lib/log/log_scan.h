@@ -20,6 +20,8 @@ inline constexpr size_t kAreasCap = 40;
 inline constexpr size_t kZonesCap = 600;
 inline constexpr size_t kRewardsCap = 600;
 inline constexpr size_t kScanBuffer = 1024 * 1024;
+// No line of the game's is near this long; a longer one is skipped rather than held whole.
+inline constexpr size_t kMaxLogLine = kScanBuffer;
 
 struct LogCharacter {
   std::string name;

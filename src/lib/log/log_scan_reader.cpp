@@ -97,21 +97,38 @@ ScanAnswer scan_log_characters(const std::string& path) {
 
   CharacterScan scan;
   LineFeeder feeder{scan, {}};
-  std::vector<char> buf(kScanBuffer);
+  std::vector<char> buf(kMaxLogLine);
   size_t filled = 0;
+  bool skipping = false;  // inside a line too long to hold: dropped up to its line feed
   for (;;) {
-    // A line longer than the buffer makes it grow, so that every line is seen whole.
-    if (filled == buf.size()) buf.resize(buf.size() * 2);
+    if (filled == buf.size()) {
+      filled = 0;
+      skipping = true;
+    }
     size_t got = 0;
     if (auto err = file.read(buf.data() + filled, buf.size() - filled, &got); !err.empty()) return err;
     if (got == 0) {
-      feeder.region(buf.data(), buf.data() + filled);
+      if (!skipping) feeder.region(buf.data(), buf.data() + filled);
       break;
     }
+    size_t from = filled;
     filled += got;
+    if (skipping) {
+      const void* lf = std::memchr(buf.data() + from, '\n', filled - from);
+      if (!lf) {
+        filled = 0;
+        continue;
+      }
+      const size_t after = static_cast<size_t>(static_cast<const char*>(lf) - buf.data()) + 1;
+      std::memmove(buf.data(), buf.data() + after, filled - after);
+      filled -= after;
+      skipping = false;
+      from = 0;
+    }
+    // What was left from the last read holds no line feed, so only the new bytes can end a line.
     size_t complete = filled;
-    while (complete > 0 && buf[complete - 1] != '\n') --complete;
-    if (complete == 0) continue;
+    while (complete > from && buf[complete - 1] != '\n') --complete;
+    if (complete == from) continue;
     feeder.region(buf.data(), buf.data() + complete);
     std::memmove(buf.data(), buf.data() + complete, filled - complete);
     filled -= complete;

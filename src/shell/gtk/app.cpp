@@ -117,6 +117,10 @@ std::optional<std::string> ShellApp::init() {
   web_context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   if (!web_context_) return "cannot create the web context";
+  // The script engine installs its fault handlers once, when it first starts; starting it now
+  // lets the crash hook go back in front of them before anything can fault there.
+  g_object_unref(jsc_context_new());
+  wm::reinstall_crash_hook();
   register_asset_scheme(*this, web_context_);
   if (automation_) enable_automation(*this, web_context_);
   if (context_ && !context_->icon_png.empty()) {

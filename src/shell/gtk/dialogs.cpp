@@ -100,7 +100,7 @@ class DialogPlugin : public Plugin {
     const OpName parts = split_op(call.name);
     const std::string& op = parts.op;
     if (op != "open" && op != "save" && op != "message") return false;
-    const json& args = call.args.is_object() ? call.args : json::object();
+    const json& args = args_object(call);
     auto caller = std::static_pointer_cast<ShellWindow>(app.get_window(call.window_label));
     GtkWindow* parent = caller && caller->alive() ? caller->gtk_window() : nullptr;
     if (op == "message") {
