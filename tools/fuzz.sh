@@ -20,7 +20,7 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_CO
 cmake --build build-fuzz --target fuzz_all -j "$(nproc)"
 
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(envelope settings bounds log_grammar log_tail vdf assets)
+[ ${#targets[@]} -gt 0 ] || targets=(envelope settings bounds log_grammar log_tail vdf assets trade_answers rate_limits)
 mkdir -p build-fuzz/findings
 for t in "${targets[@]}"; do
   corpus=$(mktemp -d)

@@ -108,7 +108,7 @@ uint64_t rate_limit_wait(uint16_t status, const net::Headers& headers) {
     for (std::string_view entry : split(state_text, ',')) {
       const auto state = triple(entry);
       if (!state) continue;
-      const auto [hits, period, restricted] = *state;
+      const uint64_t hits = state->a, period = state->b, restricted = state->c;
       if (restricted != 0) {
         rule_max = std::max(rule_max, restricted);
         continue;
