@@ -230,3 +230,20 @@ test('incomplete data older than two minutes is loaded again before a search', a
   expect(calls.filter((c) => c.cmd === 'price_check_data')).toHaveLength(6);
   expect(lastData).toBeLessThan(lastSearch);
 });
+
+test('a failed load says why and the retry loads again', async ({ page, host }) => {
+  await page.route('**/data/trade-stats.json', (route) => route.fulfill({ status: 404 }));
+  await pauseClock(page);
+  await host.install({
+    status: { standalone: true },
+    failing: { price_check_data: 'Trade HTTP 503' },
+  });
+  await page.goto('/');
+  await page.locator('.view-tab[data-tab="price"]').click();
+  await expect(page.locator('.price-error')).toHaveText('Dati del trade non disponibili.');
+  await expect(page.locator('.price-league select')).toBeDisabled();
+  await page.unroute('**/data/trade-stats.json');
+  await page.getByRole('button', { name: 'Riprova' }).click();
+  await expect(page.locator('.price-league select')).toBeEnabled();
+  await expect(page.locator('.price-error')).toHaveCount(0);
+});

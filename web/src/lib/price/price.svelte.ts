@@ -76,8 +76,10 @@ export class PriceCheck {
 
   constructor(private readonly cache: TradeDataCache = tradeData) {}
 
+  /** Data that is not fully live, or none after a failed load: the note and its retry show. */
   get offline(): boolean {
-    return this.data !== null && !(this.data.live && this.data.leaguesLive);
+    if (this.data === null) return this.loadError !== '';
+    return !(this.data.live && this.data.leaguesLive);
   }
 
   /** Loads the data and polls the clipboard until the returned clean-up runs. */
