@@ -20,7 +20,10 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_CO
 cmake --build build-fuzz --target fuzz_all -j "$(nproc)"
 
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(envelope settings bounds log_grammar log_tail vdf assets accelerator update_feed discord_frame)
+if [ ${#targets[@]} -eq 0 ]; then
+  # Every target in fuzz/: one source file each.
+  for source in fuzz/*.cpp; do targets+=("$(basename "$source" .cpp)"); done
+fi
 mkdir -p build-fuzz/findings
 for t in "${targets[@]}"; do
   corpus=$(mktemp -d)

@@ -2,13 +2,16 @@
 // searched against a loopback trade service and shown in the price tab.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
+import { promisify } from 'node:util';
 import { createServer } from 'node:http';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { App, cleanup, repo, waitFor } from '../lib/harness.js';
 
 after(cleanup);
+
+const run = promisify(execFile);
 
 const ITEM = `Item Class: Rings
 Rarity: Rare
@@ -102,4 +105,36 @@ test('an item on the clipboard shows its price in the price tab', { timeout: 120
     clip.kill();
     fake.server.close();
   }
+});
+
+test('an image or nothing on the clipboard is no text', { timeout: 90_000 }, async () => {
+  const app = await App.start();
+  await app.waitForSelector('.app-shell');
+  const read = () => app.ipc('price_check_clipboard');
+  assert.match((await read()).error, /^Appunti vuoti o non testuali: /); // nothing on it yet
+  const image = spawn('xclip', ['-selection', 'clipboard', '-quiet', '-t', 'image/png', '-i', join(repo, 'web', 'static', 'favicon.png')], {
+    stdio: 'ignore',
+  });
+  try {
+    await waitFor(
+      async () => (await run('xclip', ['-selection', 'clipboard', '-o', '-t', 'TARGETS'])).stdout.includes('image/png'),
+      { timeout: 15_000, what: 'the image on the clipboard' },
+    );
+    await waitFor(async () => (await read()).error?.startsWith('Appunti vuoti o non testuali: '), {
+      timeout: 15_000,
+      what: 'the no-text answer for an image',
+    });
+  } finally {
+    image.kill();
+  }
+  const text = putOnClipboard('Rarity: Magic\r\nIron Ring');
+  try {
+    await waitFor(async () => (await read()).ok === 'Rarity: Magic\r\nIron Ring', {
+      timeout: 15_000,
+      what: 'the text as the clipboard holds it',
+    });
+  } finally {
+    text.kill();
+  }
+  await app.close();
 });

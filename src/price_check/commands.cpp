@@ -40,8 +40,8 @@ Answer read_clipboard(shell::App& app, std::chrono::milliseconds limit) {
 namespace {
 
 Answer search_command(CommandContext& ctx) {
-  const std::string query = ctx.args.text("queryJson");
   const std::string league = ctx.args.text("league");
+  const std::string query = ctx.args.text("queryJson");
   return price_check::price_check_search(price_check::trade_env(), league, query);
 }
 

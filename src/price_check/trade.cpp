@@ -208,6 +208,34 @@ std::string http_error(long status, std::string_view body) {
   return "trade:down:" + std::to_string(status);
 }
 
+std::variant<SearchAnswer, std::string> read_search_answer(std::string_view body) {
+  std::string error;
+  const auto answer = parse(body, error);
+  if (!answer) return "Risposta search non valida: " + error;
+  const json* id = at(*answer, {"id"});
+  if (!id || !id->is_string()) return std::string("La risposta trade non contiene id.");
+  SearchAnswer out;
+  out.id = id->get<std::string>();
+  const json* total = at(*answer, {"total"});
+  out.total = total && total->is_number_unsigned() ? total->get<uint64_t>() : 0;
+  if (const json* result = at(*answer, {"result"}); result && result->is_array())
+    for (const json& entry : *result) {
+      if (out.ids.size() == kMaxFetchIds) break;
+      if (entry.is_string()) out.ids.push_back(entry.get<std::string>());
+    }
+  return out;
+}
+
+std::variant<json, std::string> read_fetch_answer(std::string_view body) {
+  std::string error;
+  const auto listings = parse(body, error);
+  if (!listings) return "Risposta fetch non valida: " + error;
+  json records = json::array();
+  if (const json* result = at(*listings, {"result"}); result && result->is_array())
+    for (const json& entry : *result) records.push_back(listing_record(entry));
+  return records;
+}
+
 Answer price_check_search(const TradeEnv& env, std::string_view league_arg, std::string_view query_json) {
   const std::string league(trim_unicode(league_arg));
   if (league.empty()) return Answer::failure("Scegli una lega (es. Standard).");
@@ -232,19 +260,9 @@ Answer price_check_search(const TradeEnv& env, std::string_view league_arg, std:
   const auto searched = paced(env, std::move(search), error, /*check_block=*/true);
   if (!searched) return Answer::failure(error);
 
-  const auto answer = parse(searched->body, error);
-  if (!answer) return Answer::failure("Risposta search non valida: " + error);
-  const json* id = at(*answer, {"id"});
-  if (!id || !id->is_string()) return Answer::failure("La risposta trade non contiene id.");
-  const std::string search_id = id->get<std::string>();
-  const json* total_value = at(*answer, {"total"});
-  const uint64_t total = total_value && total_value->is_number_unsigned() ? total_value->get<uint64_t>() : 0;
-  std::vector<std::string> ids;
-  if (const json* result = at(*answer, {"result"}); result && result->is_array())
-    for (const json& entry : *result) {
-      if (ids.size() == kMaxFetchIds) break;
-      if (entry.is_string()) ids.push_back(entry.get<std::string>());
-    }
+  auto answer = read_search_answer(searched->body);
+  if (auto* e = std::get_if<std::string>(&answer)) return Answer::failure(*e);
+  const auto& [search_id, total, ids] = std::get<SearchAnswer>(answer);
 
   const std::string link = page + "/" + search_id;
   json record = json::object();
@@ -262,12 +280,10 @@ Answer price_check_search(const TradeEnv& env, std::string_view league_arg, std:
   if (!net::is_header_safe(link)) return Answer::failure("trade:down:0");
   const auto fetched = paced(env, trade_request(env, "GET", fetch_url, link), error);
   if (!fetched) return Answer::failure(error);
-  const auto listings = parse(fetched->body, error);
-  if (!listings) return Answer::failure("Risposta fetch non valida: " + error);
-
+  auto listings = read_fetch_answer(fetched->body);
+  if (auto* e = std::get_if<std::string>(&listings)) return Answer::failure(*e);
   json& results = record["results"];
-  if (const json* result = at(*listings, {"result"}); result && result->is_array())
-    for (const json& entry : *result) results.push_back(listing_record(entry));
+  results = std::move(std::get<json>(listings));
   for (const json& listing : results)
     if (listing["amount"].is_number()) {
       record["currency"] = listing["currency"];

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "net/http.h"
 #include "price_check/pacing.h"
@@ -32,6 +34,16 @@ TradeEnv trade_env();
 
 // base + segments; each segment percent-encoded as one path segment ("." and ".." add none).
 Answer trade_url(std::string_view base, std::initializer_list<std::string_view> segments);
+
+// The search answer's id, its total and the first string ids to fetch.
+struct SearchAnswer {
+  std::string id;
+  uint64_t total = 0;
+  std::vector<std::string> ids;
+};
+// Each reader answers the record or the command's error text for a body that is not JSON.
+std::variant<SearchAnswer, std::string> read_search_answer(std::string_view body);
+std::variant<json, std::string> read_fetch_answer(std::string_view body);  // listing records
 
 // The text for a response that is neither 2xx nor 429.
 std::string http_error(long status, std::string_view body);

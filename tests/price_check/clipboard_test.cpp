@@ -58,3 +58,34 @@ TEST(PriceCheckClipboard, AClipboardThatNeverAnswersCostsOnlyTheLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PriceCheckCommands, DecodeTheirArgumentsInOrder) {
+  const auto table = std::make_shared<wm::CommandTable>(wm::make_command_table());
+  wm::shell::mock::MockApp app;
+  app.set_command_handler(
+      [table](wm::shell::App& a, wm::shell::Call call) { return wm::dispatch(*table, a, std::move(call)); });
+  const std::vector<std::pair<std::string, wm::shell::json>> cases = {
+      {"price_check_search", wm::shell::json::object()},
+      {"price_check_search", {{"league", "Standard"}}},
+      {"price_check_search", {{"league", 5}, {"queryJson", "{}"}}},
+      {"price_check_data", {{"kind", nullptr}}},
+  };
+  const std::vector<std::string> want = {
+      "invalid args `league` for command `price_check_search`: command price_check_search missing required "
+      "key league",
+      "invalid args `queryJson` for command `price_check_search`: command price_check_search missing "
+      "required key queryJson",
+      "invalid args `league` for command `price_check_search`: invalid type: integer `5`, expected a string",
+      "invalid args `kind` for command `price_check_data`: invalid type: null, expected a string",
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const auto answer = app.call(cases[i].first, cases[i].second);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.error, want[i]);
+  }
+  EXPECT_EQ(app.call("price_check_data", {{"kind", "Stats"}}).error, "Dato del trade sconosciuto.");
+}
+
+}  // namespace

@@ -397,3 +397,37 @@ TEST(TradeUrl, EncodesTheLeagueAsOneSegment) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TradeSearch, OddShapesOfAnswerGiveEmptyFieldsNotFailures) {
+  struct Case {
+    const char* search;
+    const char* fetch;
+    const char* want;
+  };
+  const std::vector<Case> cases = {
+      {R"({"id":"Q","total":-5,"result":"a"})", "", R"({"currency":null,"min":null,"results":[],"total":0})"},
+      {R"({"id":"Q","total":2.5,"result":[1,2]})", "",
+       R"({"currency":null,"min":null,"results":[],"total":0})"},
+      {R"({"id":"Q","total":3,"result":["a"]})", R"({"result":{"a":1}})",
+       R"({"currency":null,"min":null,"results":[],"total":3})"},
+      {R"({"id":"Q","total":3,"result":["a"]})",
+       R"({"result":[5,{"listing":3,"item":[]},{"listing":{"price":{"amount":"4","currency":7}}}]})",
+       R"({"currency":null,"min":null,"results":[)"
+       R"({"amount":null,"currency":"","ilvl":null,"indexed":"","name":"","typeLine":""},)"
+       R"({"amount":null,"currency":"","ilvl":null,"indexed":"","name":"","typeLine":""},)"
+       R"({"amount":null,"currency":"","ilvl":null,"indexed":"","name":"","typeLine":""}],"total":3})"},
+  };
+  for (const auto& c : cases) {
+    Trade t;
+    t.fake.search = [&](const auto&, auto& res) { res.set_content(c.search, "application/json"); };
+    t.fake.fetch = [&](const auto&, auto& res) { res.set_content(c.fetch, "application/json"); };
+    Answer a = t.search();
+    ASSERT_TRUE(a.ok) << a.error;
+    a.value.erase("searchUrl");
+    EXPECT_EQ(a.value.dump(), c.want) << c.search;
+  }
+}
+
+}  // namespace

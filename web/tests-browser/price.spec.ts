@@ -207,3 +207,43 @@ for (const locale of ['it', 'en'] as const) {
     await context.close();
   });
 }
+
+test('incomplete data older than two minutes is loaded again before a search', async ({
+  page,
+  host,
+}) => {
+  await openPrice(
+    page,
+    host,
+    { price_check_search: RESULT },
+    { failing: { price_check_data: 'Trade HTTP 503' } },
+  );
+  await copy(page, host, MAGIC_RING_EN);
+  await expect(page.locator('.price-total')).toHaveText('321 annunci');
+  expect(await host.calls('price_check_data')).toHaveLength(3); // fresh enough: no reload
+  await page.clock.runFor(120_000);
+  await copy(page, host, RARE_RING_EN);
+  await expect.poll(async () => (await host.calls('price_check_search')).length).toBe(2);
+  const calls = await host.calls();
+  const lastData = calls.findLastIndex((c) => c.cmd === 'price_check_data');
+  const lastSearch = calls.findLastIndex((c) => c.cmd === 'price_check_search');
+  expect(calls.filter((c) => c.cmd === 'price_check_data')).toHaveLength(6);
+  expect(lastData).toBeLessThan(lastSearch);
+});
+
+test('a failed load says why and the retry loads again', async ({ page, host }) => {
+  await page.route('**/data/trade-stats.json', (route) => route.fulfill({ status: 404 }));
+  await pauseClock(page);
+  await host.install({
+    status: { standalone: true },
+    failing: { price_check_data: 'Trade HTTP 503' },
+  });
+  await page.goto('/');
+  await page.locator('.view-tab[data-tab="price"]').click();
+  await expect(page.locator('.price-error')).toHaveText('Dati del trade non disponibili.');
+  await expect(page.locator('.price-league select')).toBeDisabled();
+  await page.unroute('**/data/trade-stats.json');
+  await page.getByRole('button', { name: 'Riprova' }).click();
+  await expect(page.locator('.price-league select')).toBeEnabled();
+  await expect(page.locator('.price-error')).toHaveCount(0);
+});

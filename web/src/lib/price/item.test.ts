@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { normaliseStat, numbersIn, parseItem } from './item';
+import { ItemTextError, normaliseStat, numbersIn, parseItem } from './item';
 import * as F from './fixtures/items';
 
 describe('parseItem', () => {
@@ -131,5 +131,53 @@ describe('normaliseStat', () => {
 
   it('reads numbers outside brackets, with either decimal mark', () => {
     expect(numbersIn('Adds 1,5 to -2.25 damage (12 more)')).toEqual([1.5, -2.25]);
+  });
+});
+
+describe('outside text', () => {
+  it('either reads as an item or gives the reason, for any mix of item pieces', () => {
+    const pieces = [
+      'Rarity: Rare',
+      'Rarità: Unico',
+      '--------',
+      '---',
+      '\r\n',
+      '\n',
+      '(',
+      ')',
+      '[',
+      '|',
+      ']',
+      '{',
+      '}',
+      '<<',
+      '>>',
+      '+12',
+      '-3,5',
+      ':',
+      'Item Level: 4',
+      'Corrupted',
+      'Unidentified',
+      'é',
+      '\u0000',
+      '\uFFFF',
+      ' ',
+      'Adds 1 to 2',
+      '(implicit)',
+    ];
+    let seed = 7;
+    const next = () => (seed = (seed * 1103515245 + 12345) % 2 ** 31);
+    for (let round = 0; round < 3000; round++) {
+      const text = Array.from({ length: next() % 40 }, () => pieces[next() % pieces.length]).join(
+        '',
+      );
+      try {
+        const item = parseItem(text);
+        expect(item.name.length).toBeGreaterThan(0);
+        for (const mod of item.mods) expect(normaliseStat(mod.text)).toBeTypeOf('string');
+      } catch (e) {
+        expect(e, JSON.stringify(text)).toBeInstanceOf(ItemTextError);
+      }
+    }
   });
 });

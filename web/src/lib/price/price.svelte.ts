@@ -76,8 +76,10 @@ export class PriceCheck {
 
   constructor(private readonly cache: TradeDataCache = tradeData) {}
 
+  /** Data that is not fully live, or none after a failed load: the note and its retry show. */
   get offline(): boolean {
-    return this.data !== null && !(this.data.live && this.data.leaguesLive);
+    if (this.data === null) return this.loadError !== '';
+    return !(this.data.live && this.data.leaguesLive);
   }
 
   /** Loads the data and polls the clipboard until the returned clean-up runs. */
@@ -109,12 +111,12 @@ export class PriceCheck {
     }
   }
 
-  private adopt(data: TradeData): void {
+  private adopt(data: TradeData, rematch = true): void {
     this.data = data;
     const choice = chooseLeague(data.leagues, data.leaguesLive, readLocal(LEAGUE_KEY));
     this.league = choice.league;
     this.leagueOptions = choice.options;
-    if (this.item) this.matchItem(this.item);
+    if (rematch && this.item) this.matchItem(this.item);
   }
 
   pickLeague(league: string): void {
@@ -201,7 +203,8 @@ export class PriceCheck {
     try {
       if (!isComplete(this.data) && Date.now() - this.data.loadedAt > STALE_MS) {
         try {
-          this.adopt(await this.cache.reload());
+          // The player's ticks stand: only the league is chosen again.
+          this.adopt(await this.cache.reload(), false);
         } catch {
           // The data in hand still serves.
         }
