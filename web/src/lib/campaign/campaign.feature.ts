@@ -3,6 +3,7 @@
 import { setMainFeatures, features } from '$lib/main/features';
 import { registerTabView } from '$lib/tabs/registry';
 import { registerWidgetView } from '$lib/widget/views';
+import { installCampaignHotkeys } from './actions';
 import LogBanner from './follow/LogBanner.svelte';
 import { logFollow } from './follow/follow.svelte';
 import CampaignHudView from './hud/CampaignHudView.svelte';
@@ -16,6 +17,7 @@ registerTabView('rewards', RewardsPanel);
 registerTabView('timer', TimerView);
 registerTabView('session', SessionView);
 registerWidgetView('campaign-hud', CampaignHudView);
+installCampaignHotkeys();
 
 setMainFeatures({
   loadGameStores: () => void logFollow.loadGameStores(),

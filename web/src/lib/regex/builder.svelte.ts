@@ -373,14 +373,3 @@ export async function writeClipboard(text: string): Promise<void> {
     await navigator.clipboard.writeText(text);
   }
 }
-
-/** The copy hot key: the current string to the clipboard; nothing for an empty one. */
-export async function copyRegex(builder: RegexBuilder = regexBuilder): Promise<void> {
-  const text = builder.result;
-  if (!text) return;
-  try {
-    await invoke('copy_text', { text });
-  } catch (e) {
-    console.warn('copy search string:', e);
-  }
-}

@@ -20,6 +20,7 @@ beforeEach(() => {
   });
   vi.stubGlobal('window', {
     location: { pathname: '/', search: '' },
+    dispatchEvent: () => true,
     webkit: {
       messageHandlers: {
         ipc: {
@@ -169,12 +170,17 @@ describe('saved searches', () => {
 
 describe('the copy hot key', () => {
   it('sends the current string, and nothing for an empty one', async () => {
-    const { mod, b, row } = await fresh();
-    await mod.copyRegex(b);
+    const { b, row } = await fresh();
+    const effects = await import('$lib/hotkeys/effects');
+    effects.setRegexSource(() => b.result);
+    const page = {} as Parameters<typeof effects.runHotkeyEffect>[1];
+    effects.runHotkeyEffect('copyRegex', page);
+    await Promise.resolve();
     expect(calls.filter((c) => c.cmd === 'copy_text')).toEqual([]);
     b.setLanguage('en');
     b.toggleCondition(row(21), 'vendor');
-    await mod.copyRegex(b);
+    effects.runHotkeyEffect('copyRegex', page);
+    await vi.waitFor(() => expect(calls.some((c) => c.cmd === 'copy_text')).toBe(true));
     expect(calls.filter((c) => c.cmd === 'copy_text')).toEqual([
       { cmd: 'copy_text', args: { text: '"to spi"' } },
     ]);

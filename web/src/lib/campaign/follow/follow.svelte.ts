@@ -4,6 +4,7 @@
 import { emit, hostStoreGet, hostStoreRemove, hostStoreSet, invoke } from '$lib/host';
 import type { MainPageState } from '$lib/main/page.svelte';
 import { GAME } from '$lib/main/page.svelte';
+import { presenceStore } from '$lib/discord/presence.svelte';
 import { migrateGameMode, overlay } from '$lib/overlay/status.svelte';
 import { campaignGuide } from '../guide/guide.svelte';
 import { campaignProgress } from '../guide/progress.svelte';
@@ -230,8 +231,9 @@ export class LogFollow {
       levelUp: (e) => activeCharacter.onLevelUp(e.name, e.cls, e.level, e.timeMs, e.afterLogin),
       passive: (allocated, id) => activeCharacter.onPassive(allocated, id),
       linesToSession: (lines, name) => sessionStats.applyLines(lines, name),
-      // The Discord presence takes `sessionStats.current` when it is built.
-      presence: () => {},
+      // While the game runs the presence follows the session; once it stops it is cleared.
+      presence: () =>
+        void presenceStore.update(overlay.status.gameRunning ? sessionStats.current : null),
       rewardCollected: (id) => permanentRewards.collect(id),
       rewardSteps: (ids) => campaignProgress.tickRewardSteps(ids),
       decoderZone: (areaId) => {
