@@ -10,6 +10,10 @@ export function installCampaignHotkeys(): void {
     if (timerMode.mode === 'manual') stopwatch.toggle();
     else campaignTimer.toggle();
   });
-  setHotkeyEffect('campaignCompleteNext', () => campaignProgress.completeNext());
-  setHotkeyEffect('campaignUndoLast', () => campaignProgress.undoLast());
+  setHotkeyEffect('campaignCompleteNext', () => {
+    campaignProgress.completeNext();
+  });
+  setHotkeyEffect('campaignUndoLast', () => {
+    campaignProgress.undoLast();
+  });
 }
