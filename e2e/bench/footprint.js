@@ -26,21 +26,24 @@ const CALLS = Number(process.env.BENCH_CALLS || 10_000);
 const CHUNK = 100;
 
 // PSS in kB of every process running with this folder set's HOME (the program or the bare
-// window, their web and network processes), the WebDriver server left out.
+// window, their web and network processes), the WebDriver server left out; and USS (private
+// pages only), which other programs on the machine that map the same libraries do not move.
 function pss(folders) {
   let total = 0;
+  let uss = 0;
   const parts = [];
   for (const p of processesIn(folders)) {
     if (p.exe.endsWith('WebKitWebDriver')) continue;
     try {
-      const m = readFileSync(`/proc/${p.pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m);
-      if (m) {
-        total += Number(m[1]);
-        parts.push(`${p.exe.split('/').pop()} ${m[1]}`);
-      }
+      const text = readFileSync(`/proc/${p.pid}/smaps_rollup`, 'utf8');
+      const field = (name) =>
+        Number(text.match(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm'))?.[1] ?? 0);
+      total += field('Pss');
+      uss += field('Private_Clean') + field('Private_Dirty');
+      parts.push(`${p.exe.split('/').pop()} ${field('Pss')}`);
     } catch {}
   }
-  return { total, parts };
+  return { total, uss, parts };
 }
 
 const mb = (kb) => `${(kb / 1024).toFixed(1)} MB`;
@@ -171,8 +174,6 @@ try {
   await app.waitForSelector('.app-shell');
   await sleep(SETTLE_MS);
   const idle = pss(app.folders);
-  await app.browser.setTimeout({ script: 300_000 });
-  const rtMain = await roundTrip(app.browser);
   // The heads-up first, then a widget of a kind with an empty body (BENCH_EMPTY_FIRST=1 swaps them).
   const widgets = [
     { label: 'widget-campaign-hud', widget: 'campaign-hud' },
@@ -185,6 +186,10 @@ try {
   await app.call('create_widget_window', widgets[1]);
   await sleep(SETTLE_MS);
   const two = pss(app.folders);
+  // The round trips come after the memory figures: their garbage would count as a widget's.
+  await app.switchToMain();
+  await app.browser.setTimeout({ script: 300_000 });
+  const rtMain = await roundTrip(app.browser);
   // The host's own share of the round trip: from a page of the program's origin that draws
   // nothing, so the page's own work does not count.
   await app.browser.url('wickmere://localhost/_app/version.json');
@@ -192,28 +197,26 @@ try {
   await app.close();
 
   for (const r of [bareRt, rtMain, rtIdle]) if (r.error) throw new Error(r.error);
-  const b = trivial.memory.total,
-    m = same.memory.total;
-  console.log(`PSS after ${SETTLE_MS} ms idle (all processes of each program):`);
-  console.log(
-    `  bare window, a trivial page        ${mb(b)}   [${trivial.memory.parts.join(', ')}]`,
-  );
-  console.log(
-    `  bare window, trivial 380x190 x3   ${mb(small3.memory.total)}   each further related view +${mb((small3.memory.total - small1.memory.total) / 2)}`,
-  );
-  console.log(`  bare window, the main page         ${mb(m)}`);
-  console.log(
-    `  bare window, main page x3 related  ${mb(three.memory.total)}   each further view +${mb((three.memory.total - m) / 2)}`,
-  );
-  console.log(
-    `  program, main page                 ${mb(idle.total)}   ${(idle.total / b).toFixed(2)}x the trivial bare window, ${(idle.total / m).toFixed(2)}x the bare main page   [${idle.parts.join(', ')}]`,
-  );
-  console.log(
-    `  program, one widget (${widgets[0].widget}) ${mb(one.total)}   widget +${mb(one.total - idle.total)}`,
-  );
-  console.log(
-    `  program, two widgets (+${widgets[1].widget}) ${mb(two.total)}   second widget +${mb(two.total - one.total)}   [${two.parts.join(', ')}]`,
-  );
+  const b = trivial.memory.total;
+  const m = same.memory.total;
+  const row = (what, x, extra = '') =>
+    console.log(
+      `  ${what.padEnd(36)} PSS ${mb(x.total).padStart(9)}  USS ${mb(x.uss).padStart(9)}${extra}`,
+    );
+  const more = (x, base, n = 1) =>
+    `   each +${mb((x.total - base.total) / n)} PSS, +${mb((x.uss - base.uss) / n)} USS`;
+  const ratio = (x) =>
+    `   ${(x.total / b).toFixed(2)}x / ${(x.total / m).toFixed(2)}x PSS, ${(x.uss / trivial.memory.uss).toFixed(2)}x / ${(x.uss / same.memory.uss).toFixed(2)}x USS`;
+  console.log(`memory after ${SETTLE_MS} ms idle, all processes of each program:`);
+  row('bare window, trivial page', trivial.memory);
+  row('bare, trivial 380x190, 1 view', small1.memory);
+  row('bare, trivial 380x190, 3 related', small3.memory, more(small3.memory, small1.memory, 2));
+  row('bare window, the main page', same.memory);
+  row('bare, main page, 3 related', three.memory, more(three.memory, same.memory, 2));
+  row('program, main page', idle, `${ratio(idle)} (against the trivial / main-page bare window)`);
+  row(`program + ${widgets[0].widget}`, one, more(one, idle));
+  row(`program + ${widgets[1].widget}`, two, more(two, one));
+  console.log(`  processes: ${idle.parts.join(', ')}`);
   const us = (r) =>
     `${(r.mean * 1000).toFixed(1)} us (median of chunks ${(r.median * 1000).toFixed(1)} us)`;
   console.log(`page -> host -> page round trip, ${CALLS} calls, per-call mean:`);

@@ -118,6 +118,8 @@ std::optional<std::string> ShellApp::init() {
   web_context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   if (!web_context_) return "cannot create the web context";
+  // Not a browser: no cache of pages navigated away from, and small memory caches.
+  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_asset_scheme(*this, web_context_);
   if (automation_) enable_automation(*this, web_context_);
   if (context_ && !context_->icon_png.empty()) {
