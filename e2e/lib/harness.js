@@ -295,6 +295,7 @@ export class App {
     };
     if (this.mode === 'target') {
       const inspector = await freePort();
+      this.inspector = inspector;
       this.proc = launch(this.folders, {
         program: this.program,
         args: ['--automation', ...this.args],
@@ -406,6 +407,34 @@ export class App {
     if (pid) await killAndWait(pid);
     for (const p of programPids(this.folders)) await killAndWait(p);
     this.proc = null;
+  }
+
+  // In target mode, after the program started itself again in its own process (the process
+  // op `restart`): waits until the web processes of the old program are gone and the new one
+  // listens for automation, then drives it with a new driver and session.
+  async reattach() {
+    const engine = (p) => /WebKit(Web|Network)Process$/.test(p.exe);
+    const before = processesIn(this.folders).filter(engine).map((p) => p.pid);
+    if (this.browser) await this.browser.deleteSession().catch(() => {});
+    this.browser = null;
+    if (this.driver) await this.driver.stop();
+    await waitFor(
+      async () => before.every((pid) => !pidAlive(pid)) && canConnect(this.inspector),
+      { timeout: 20_000, what: 'the restarted program to open its automation port' },
+    );
+    const port = await freePort();
+    this.driver = await startDriverWith(
+      [`--port=${port}`, '--host=127.0.0.1', `--target=127.0.0.1:${this.inspector}`],
+      port,
+      envFor(this.folders, this.env),
+    );
+    this.browser = await openSession(this.driver.port, {
+      'webkitgtk:browserOptions': { binary, args: ['--automation', ...this.args] },
+    });
+    await this.browser.setTimeout({ script: 15_000, pageLoad: 30_000 });
+    await this.browser.url(origin);
+    this.mainHandle = await this.browser.getWindowHandle();
+    return this;
   }
 
   // Stops and starts again on the same folders, as a user's restart would.

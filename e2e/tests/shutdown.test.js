@@ -18,27 +18,40 @@ for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
 }
 
 for (const whom of ['the program', 'its whole process group']) {
-  test(
-    `a value stored just before SIGTERM to ${whom} is kept`,
-    { timeout: 90_000 },
-    async () => {
-      const folders = makeFolders();
-      const app = await App.start({ folders, mode: 'target', group: true });
-      await app.waitForSelector('.app-shell');
-      const value = `stored ${Date.now()}`;
-      await app.exec((v) => localStorage.setItem('TALLOWMARK_SHUTDOWN_PROBE_V1', v), value);
-      process.kill(whom === 'the program' ? app.proc.pid : -app.proc.pid, 'SIGTERM');
-      const result = await exitOf(app.proc, 10_000);
-      assert.equal(result.code, 0, result.stderr);
-      await app.close();
+  test(`a value stored just before SIGTERM to ${whom} is kept`, { timeout: 90_000 }, async () => {
+    const folders = makeFolders();
+    const app = await App.start({ folders, mode: 'target', group: true });
+    await app.waitForSelector('.app-shell');
+    const value = `stored ${Date.now()}`;
+    await app.exec((v) => localStorage.setItem('TALLOWMARK_SHUTDOWN_PROBE_V1', v), value);
+    process.kill(whom === 'the program' ? app.proc.pid : -app.proc.pid, 'SIGTERM');
+    const result = await exitOf(app.proc, 10_000);
+    assert.equal(result.code, 0, result.stderr);
+    await app.close();
 
-      const again = await App.start({ folders });
-      await again.waitForSelector('.app-shell');
-      assert.equal(
-        await again.exec(() => localStorage.getItem('TALLOWMARK_SHUTDOWN_PROBE_V1')),
-        value,
-      );
-      await again.close();
-    },
-  );
+    const again = await App.start({ folders });
+    await again.waitForSelector('.app-shell');
+    assert.equal(
+      await again.exec(() => localStorage.getItem('TALLOWMARK_SHUTDOWN_PROBE_V1')),
+      value,
+    );
+    await again.close();
+  });
 }
+
+test(
+  'a value stored just before the page asks for a restart is there after it',
+  { timeout: 90_000 },
+  async () => {
+    const app = await App.start({ mode: 'target' });
+    await app.waitForSelector('.app-shell');
+    const value = `stored ${Date.now()}`;
+    await app.exec((v) => localStorage.setItem('TALLOWMARK_SHUTDOWN_PROBE_V1', v), value);
+    await app.ipc('plugin:process|restart', {}).catch(() => {});
+    await app.reattach();
+    await app.waitForSelector('.app-shell');
+    assert.equal(await app.exec(() => localStorage.getItem('TALLOWMARK_SHUTDOWN_PROBE_V1')), value);
+    assert.equal(app.proc.child.exitCode, null, 'the program restarted in its own process');
+    await app.close();
+  },
+);

@@ -1,45 +1,17 @@
-// Frameless resizable windows get resize edges of their own: which edge lies under a point, and,
-// with the real pointer (xdotool, through XTest) under a window manager, the cursor on an edge
-// and a drag that resizes the window down to its minimum size and no further.
+// Frameless resizable windows get resize edges of their own: with the real pointer (xdotool,
+// through XTest) under a window manager, the cursor on an edge or corner and a drag that resizes
+// the window, down to its minimum size and no further.
 #include "shell/gtk/resize_edges.h"
 
 #include <gtk/gtk.h>
+
+#include <algorithm>
 
 #include "shell/gtk/shell.h"
 #include "shell_harness.h"
 
 namespace wm::shell::testing {
 namespace {
-
-using gtk::resize_edge;
-
-struct EdgeCase {
-  const char* name;
-  double x, y;
-  std::optional<GdkWindowEdge> edge;
-};
-void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
-
-class ResizeEdgeAt : public ::testing::TestWithParam<EdgeCase> {};
-
-TEST_P(ResizeEdgeAt, APointOfA400By300Window) {
-  EXPECT_EQ(resize_edge(GetParam().x, GetParam().y, 400, 300), GetParam().edge);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Points, ResizeEdgeAt,
-    ::testing::Values(EdgeCase{"Inside", 200, 150, std::nullopt},
-                      EdgeCase{"JustInsideTheBand", 5, 150, std::nullopt},
-                      EdgeCase{"LeftEdge", 0, 150, GDK_WINDOW_EDGE_WEST},
-                      EdgeCase{"RightEdge", 399, 150, GDK_WINDOW_EDGE_EAST},
-                      EdgeCase{"TopEdge", 200, 4, GDK_WINDOW_EDGE_NORTH},
-                      EdgeCase{"BottomEdge", 200, 296, GDK_WINDOW_EDGE_SOUTH},
-                      EdgeCase{"TopLeftCorner", 1, 1, GDK_WINDOW_EDGE_NORTH_WEST},
-                      EdgeCase{"TopEdgeNearTheRightCorner", 390, 2, GDK_WINDOW_EDGE_NORTH_EAST},
-                      EdgeCase{"LeftEdgeNearTheBottomCorner", 2, 290, GDK_WINDOW_EDGE_SOUTH_WEST},
-                      EdgeCase{"BottomRightCorner", 398, 298, GDK_WINDOW_EDGE_SOUTH_EAST},
-                      EdgeCase{"Outside", 400, 150, std::nullopt}),
-    [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
 
 struct DragCase {
   const char* name;
@@ -100,9 +72,13 @@ TEST_P(ResizeDrag, ShowsTheCursorAndResizesTheWindow) {
       [](gpointer data) -> gboolean {
         auto* s = static_cast<State*>(data);
         if (!s->loaded || s->done) return G_SOURCE_CONTINUE;
-        const int x = s->at.x + int(s->c->fx * (kWidth - 1)), y = s->at.y + int(s->c->fy * (kHeight - 1));
+        // Two pixels inside the border: the window manager may place the window a pixel off.
+        auto inset = [](double f, int size) { return std::clamp(int(f * (size - 1)), 2, size - 3); };
+        const int x = s->at.x + inset(s->c->fx, kWidth), y = s->at.y + inset(s->c->fy, kHeight);
         if (!s->cursor_ok) {
-          GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(s->w->view()));
+          // The cursor of the window the pointer is over, as X shows it.
+          GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+          GdkWindow* gdk = gdk_device_get_window_at_position(pointer, nullptr, nullptr);
           GdkCursor* cursor = gdk ? gdk_window_get_cursor(gdk) : nullptr;
           if (cursor && gdk_cursor_get_cursor_type(cursor) == gtk::resize_cursor(s->c->edge)) {
             s->cursor_ok = true;
@@ -155,9 +131,9 @@ TEST_P(ResizeDrag, ShowsTheCursorAndResizesTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Drags, ResizeDrag,
-    ::testing::Values(DragCase{"BottomRightCornerOutward", 0.995, 0.995, 120, 90, GDK_WINDOW_EDGE_SOUTH_EAST,
+    ::testing::Values(DragCase{"BottomRightCornerOutward", 1.0, 1.0, 120, 90, GDK_WINDOW_EDGE_SOUTH_EAST,
                                std::nullopt, 80, 60},
-                      DragCase{"LeftEdgeOutward", 0.004, 0.5, -120, 0, GDK_WINDOW_EDGE_WEST, std::nullopt, 80,
+                      DragCase{"LeftEdgeOutward", 0.0, 0.5, -120, 0, GDK_WINDOW_EDGE_WEST, std::nullopt, 80,
                                0},
                       DragCase{"TopEdgeInwardStopsAtTheMinimumHeight", 0.5, 0.0, 0, 300,
                                GDK_WINDOW_EDGE_NORTH, Size{uint32_t(kWidth), uint32_t(kMinHeight)}, 0, 0}),

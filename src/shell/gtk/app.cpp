@@ -123,6 +123,8 @@ std::optional<std::string> ShellApp::init() {
   // lets the crash hook go back in front of them before anything can fault there.
   g_object_unref(jsc_context_new());
   wm::reinstall_crash_hook();
+  // Not a browser: no cache of pages navigated away from, and small memory caches.
+  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_asset_scheme(*this, web_context_);
   if (automation_) enable_automation(*this, web_context_);
   if (context_ && !context_->icon_png.empty()) {

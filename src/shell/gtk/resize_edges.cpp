@@ -1,31 +1,11 @@
 // Resize edges for frameless resizable windows. Without a frame the window manager draws no
-// borders to drag, so a band a few pixels wide inside the window's own border takes that role:
-// the pointer shows the matching resize cursor there, and a press starts the window manager's
-// resize drag, which keeps to the window's minimum size.
+// borders to drag, so thin strips a few pixels wide, laid over the web view along the window's
+// own border, take that role: each has its own input window with the matching resize cursor
+// (so the page's cursor never fights it), and a press on it starts the window manager's resize
+// drag, which keeps to the window's minimum size.
 #include "shell/gtk/resize_edges.h"
 
-#include "shell/gtk/shell.h"
-
 namespace wm::shell::gtk {
-
-std::optional<GdkWindowEdge> resize_edge(double x, double y, int width, int height) {
-  if (width <= 0 || height <= 0 || x < 0 || y < 0 || x >= width || y >= height) return std::nullopt;
-  const bool left = x < kResizeBorder, right = x >= width - kResizeBorder;
-  const bool top = y < kResizeBorder, bottom = y >= height - kResizeBorder;
-  // Near a corner, a press on either edge takes the corner: a corner a few pixels square is
-  // too small to find.
-  const bool near_left = x < kResizeCorner, near_right = x >= width - kResizeCorner;
-  const bool near_top = y < kResizeCorner, near_bottom = y >= height - kResizeCorner;
-  if ((top && near_left) || (left && near_top)) return GDK_WINDOW_EDGE_NORTH_WEST;
-  if ((top && near_right) || (right && near_top)) return GDK_WINDOW_EDGE_NORTH_EAST;
-  if ((bottom && near_left) || (left && near_bottom)) return GDK_WINDOW_EDGE_SOUTH_WEST;
-  if ((bottom && near_right) || (right && near_bottom)) return GDK_WINDOW_EDGE_SOUTH_EAST;
-  if (top) return GDK_WINDOW_EDGE_NORTH;
-  if (bottom) return GDK_WINDOW_EDGE_SOUTH;
-  if (left) return GDK_WINDOW_EDGE_WEST;
-  if (right) return GDK_WINDOW_EDGE_EAST;
-  return std::nullopt;
-}
 
 GdkCursorType resize_cursor(GdkWindowEdge edge) {
   switch (edge) {
@@ -51,68 +31,83 @@ GdkCursorType resize_cursor(GdkWindowEdge edge) {
 
 namespace {
 
-struct Edges {
-  GtkWindow* window;
-  bool on_edge = false;
+constexpr int kBorder = static_cast<int>(kResizeBorder);
+constexpr int kCorner = static_cast<int>(kResizeCorner);
+
+struct Strip {
+  GdkWindowEdge edge;
+  GtkAlign halign, valign;
+  int width, height;  // -1: the whole side
 };
 
-std::optional<GdkWindowEdge> edge_under(Edges& e, GtkWidget* view, double x, double y) {
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(e.window));
-  // A maximized or full-screen window has no edges to drag.
-  if (gdk && (gdk_window_get_state(gdk) & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)))
-    return std::nullopt;
-  if (!gtk_window_get_resizable(e.window)) return std::nullopt;
-  return resize_edge(x, y, gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view));
+// Sides first and corners after, so that a corner lies above the sides where they meet. Each
+// corner is an L of two strips along its two sides.
+constexpr Strip kStrips[] = {
+    {GDK_WINDOW_EDGE_NORTH, GTK_ALIGN_FILL, GTK_ALIGN_START, -1, kBorder},
+    {GDK_WINDOW_EDGE_SOUTH, GTK_ALIGN_FILL, GTK_ALIGN_END, -1, kBorder},
+    {GDK_WINDOW_EDGE_WEST, GTK_ALIGN_START, GTK_ALIGN_FILL, kBorder, -1},
+    {GDK_WINDOW_EDGE_EAST, GTK_ALIGN_END, GTK_ALIGN_FILL, kBorder, -1},
+    {GDK_WINDOW_EDGE_NORTH_WEST, GTK_ALIGN_START, GTK_ALIGN_START, kCorner, kBorder},
+    {GDK_WINDOW_EDGE_NORTH_WEST, GTK_ALIGN_START, GTK_ALIGN_START, kBorder, kCorner},
+    {GDK_WINDOW_EDGE_NORTH_EAST, GTK_ALIGN_END, GTK_ALIGN_START, kCorner, kBorder},
+    {GDK_WINDOW_EDGE_NORTH_EAST, GTK_ALIGN_END, GTK_ALIGN_START, kBorder, kCorner},
+    {GDK_WINDOW_EDGE_SOUTH_WEST, GTK_ALIGN_START, GTK_ALIGN_END, kCorner, kBorder},
+    {GDK_WINDOW_EDGE_SOUTH_WEST, GTK_ALIGN_START, GTK_ALIGN_END, kBorder, kCorner},
+    {GDK_WINDOW_EDGE_SOUTH_EAST, GTK_ALIGN_END, GTK_ALIGN_END, kCorner, kBorder},
+    {GDK_WINDOW_EDGE_SOUTH_EAST, GTK_ALIGN_END, GTK_ALIGN_END, kBorder, kCorner},
+};
+
+constexpr const char* kEdgeKey = "wickmere-resize-edge";
+
+GdkWindowEdge edge_of(GtkWidget* strip) {
+  return static_cast<GdkWindowEdge>(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(strip), kEdgeKey)));
 }
 
-// Shows the edge's cursor, or gives the page its own back; true while on an edge.
-bool track(Edges* e, GtkWidget* view, GdkWindow* gdk, double x, double y) {
-  auto edge = edge_under(*e, view, x, y);
-  if (edge) {
-    GdkCursor* cursor = gdk_cursor_new_for_display(gdk_window_get_display(gdk), resize_cursor(*edge));
-    gdk_window_set_cursor(gdk, cursor);
-    g_object_unref(cursor);
-    e->on_edge = true;
-    return true;
-  }
-  if (e->on_edge) {
-    gdk_window_set_cursor(gdk, nullptr);
-    e->on_edge = false;
-  }
-  return false;
+void on_strip_realize(GtkWidget* strip, gpointer) {
+  GdkWindow* gdk = gtk_widget_get_window(strip);
+  GdkCursor* cursor = gdk_cursor_new_for_display(gdk_window_get_display(gdk), resize_cursor(edge_of(strip)));
+  gdk_window_set_cursor(gdk, cursor);
+  g_object_unref(cursor);
 }
 
-gboolean on_motion(GtkWidget* view, GdkEventMotion* event, gpointer data) {
-  // On the edge the page does not see the pointer, so it does not set a cursor of its own.
-  return track(static_cast<Edges*>(data), view, event->window, event->x, event->y);
-}
-
-gboolean on_enter(GtkWidget* view, GdkEventCrossing* event, gpointer data) {
-  // A pointer that arrives straight onto an edge makes no motion there first.
-  track(static_cast<Edges*>(data), view, event->window, event->x, event->y);
-  return FALSE;
-}
-
-gboolean on_press(GtkWidget* view, GdkEventButton* event, gpointer data) {
-  auto* e = static_cast<Edges*>(data);
+gboolean on_strip_press(GtkWidget* strip, GdkEventButton* event, gpointer) {
   if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_PRIMARY) return FALSE;
-  auto edge = edge_under(*e, view, event->x, event->y);
-  if (!edge) return FALSE;
-  gtk_window_begin_resize_drag(e->window, *edge, static_cast<gint>(event->button),
+  GtkWindow* window = GTK_WINDOW(gtk_widget_get_toplevel(strip));
+  gtk_window_begin_resize_drag(window, edge_of(strip), static_cast<gint>(event->button),
                                static_cast<gint>(event->x_root), static_cast<gint>(event->y_root),
                                event->time);
   return TRUE;
 }
 
+// A maximized or full-screen window has no edges to drag.
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer overlay) {
+  const bool whole = event->new_window_state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN);
+  GList* children = gtk_container_get_children(GTK_CONTAINER(overlay));
+  for (GList* c = children; c; c = c->next)
+    if (g_object_get_data(G_OBJECT(c->data), kEdgeKey)) gtk_widget_set_visible(GTK_WIDGET(c->data), !whole);
+  g_list_free(children);
+  return FALSE;
+}
+
 }  // namespace
 
-void connect_resize_edges(GtkWindow* window, GtkWidget* view) {
-  auto* edges = new Edges{window};
-  g_signal_connect(view, "motion-notify-event", G_CALLBACK(on_motion), edges);
-  g_signal_connect(view, "enter-notify-event", G_CALLBACK(on_enter), edges);
-  g_signal_connect(view, "button-press-event", G_CALLBACK(on_press), edges);
-  g_object_weak_ref(
-      G_OBJECT(view), [](gpointer data, GObject*) { delete static_cast<Edges*>(data); }, edges);
+GtkWidget* wrap_with_resize_edges(GtkWindow* window, GtkWidget* view) {
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), view);
+  for (const Strip& s : kStrips) {
+    // A drawing area has an input window of its own and draws nothing: the page shows through.
+    GtkWidget* strip = gtk_drawing_area_new();
+    g_object_set_data(G_OBJECT(strip), kEdgeKey, GINT_TO_POINTER(s.edge));
+    gtk_widget_set_halign(strip, s.halign);
+    gtk_widget_set_valign(strip, s.valign);
+    gtk_widget_set_size_request(strip, s.width, s.height);
+    gtk_widget_add_events(strip, GDK_BUTTON_PRESS_MASK);
+    g_signal_connect(strip, "realize", G_CALLBACK(on_strip_realize), nullptr);
+    g_signal_connect(strip, "button-press-event", G_CALLBACK(on_strip_press), nullptr);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), strip);
+  }
+  g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), overlay);
+  return overlay;
 }
 
 }  // namespace wm::shell::gtk

@@ -36,12 +36,17 @@ gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
   Reply answer = once_reply(
       [native, context](Answer a) {
         std::string text = a.to_reply_text();
-        // Replies may come from any thread; WebKit is only touched from the main loop.
-        post_to_main([native, context, text = std::move(text)] {
+        auto send = [native, context, text = std::move(text)] {
           JSCValue* v = jsc_value_new_string(context.get(), text.c_str());
           webkit_script_message_reply_return_value(native.get(), v);
           g_object_unref(v);
-        });
+        };
+        // Replies may come from any thread; WebKit is only touched from the main loop. A command
+        // answered on the main thread replies at once, without a turn of the loop.
+        if (g_main_context_is_owner(g_main_context_default()))
+          send();
+        else
+          post_to_main(std::move(send));
       },
       "the command ended without an answer");
   self->app().on_page_message(*self, std::move(body), std::move(answer));
@@ -238,7 +243,11 @@ std::optional<std::string> ShellWindow::build(const WindowOptions& o) {
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);
   }
-  gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(view_));
+  // Without a frame the window manager gives no borders to drag: the window has its own.
+  if (!o.decorations && o.resizable)
+    gtk_container_add(GTK_CONTAINER(w), wrap_with_resize_edges(window_, GTK_WIDGET(view_)));
+  else
+    gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(view_));
 
   int x = 0, y = 0;
   if (o.x && o.y && !o.center) {
@@ -261,8 +270,6 @@ std::optional<std::string> ShellWindow::build(const WindowOptions& o) {
   g_signal_connect(w, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(w, "notify::scale-factor", G_CALLBACK(on_scale), this);
   g_signal_connect(w, "realize", G_CALLBACK(on_realize), this);
-  // Connected first: a press on a resize edge goes no further.
-  if (!o.decorations) connect_resize_edges(window_, GTK_WIDGET(view_));
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button), this);
   g_signal_connect(view_, "button-release-event", G_CALLBACK(on_button), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
