@@ -1,4 +1,4 @@
-// Measures the program against a bare WebKitGTK window (build/bench/bare_webview) in the same
+// Measures the program against a bare WebKitGTK window (build-test/bench/bare_webview) in the same
 // run: memory (PSS of every process each one runs, idle on its page, then with one and two
 // widget windows open) and the page -> host -> page round trip of the `ipc` message handler.
 //   node bench/footprint.js        (under a display: tools/with-display.sh)
@@ -20,7 +20,7 @@ import {
   waitFor,
 } from '../lib/harness.js';
 
-const bare = process.env.BARE_WEBVIEW || join(repo, 'build', 'bench', 'bare_webview');
+const bare = process.env.BARE_WEBVIEW || join(repo, 'build-test', 'bench', 'bare_webview');
 const SETTLE_MS = Number(process.env.BENCH_SETTLE_MS || 8000);
 const CALLS = Number(process.env.BENCH_CALLS || 10_000);
 const CHUNK = 100;
