@@ -1,6 +1,7 @@
 #include "lib/command_registry.h"
 
 #include "lib/log/log_commands.h"
+#include "lib/overlay_commands.h"
 #include "lib/speech_stubs.h"
 #include "lib/store_commands.h"
 #include "lib/window_commands.h"
@@ -14,6 +15,7 @@ CommandTable make_command_table() {
   register_speech_stub_commands(table);
   register_window_commands(table);
   register_log_commands(table);
+  register_overlay_commands(table);
   return table;
 }
 

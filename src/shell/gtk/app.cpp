@@ -238,11 +238,21 @@ void ShellApp::on_page_message(ShellWindow& window, std::string body, Reply repl
   call.name = std::move(envelope.value->cmd);
   call.args = std::move(envelope.value->args);
   call.bytes_payload = envelope.value->bytes_payload;
+  call.repeated_keys = std::move(envelope.value->repeated_keys);
   call.window_label = window.label();
   call.webview_label = window.label();
   call.reply = std::move(reply);
   const char* uri = window.view() ? webkit_web_view_get_uri(window.view()) : nullptr;
   router_.route(*this, std::move(call), uri ? uri : "");
+}
+
+std::optional<std::string> ShellApp::set_clipboard_text(const std::string& text) {
+  GtkClipboard* clipboard = gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD);
+  if (!clipboard) return std::string("the clipboard is not available");
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+    return std::string("the text is not valid UTF-8");
+  gtk_clipboard_set_text(clipboard, text.data(), static_cast<gint>(text.size()));
+  return std::nullopt;
 }
 
 void ShellApp::open_externally(ShellWindow& window, const std::string& url) {

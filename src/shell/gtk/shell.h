@@ -135,6 +135,7 @@ class ShellApp : public App {
   std::shared_ptr<const Context> context() const override { return context_; }
   void add_page_script(std::string source) override { page_scripts_.push_back(std::move(source)); }
   void send_channel(const std::string& label, uint64_t channel_id, const json& message) override;
+  std::optional<std::string> set_clipboard_text(const std::string& text) override;
 
   // One page message from a window's ipc handler.
   void on_page_message(ShellWindow& window, std::string body, Reply reply);
