@@ -2,7 +2,6 @@
 // a test asks for, waits for its window to map and ends it again.
 #pragma once
 
-#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
