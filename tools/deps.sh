@@ -11,7 +11,7 @@ packages=(
   clang-format
   nodejs npm
   webkit2gtk-driver xvfb xauth openbox x11-utils xdotool dbus-x11 chromium
-  imagemagick
+  imagemagick weston
 )
 
 missing=()

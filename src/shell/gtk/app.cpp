@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 
 #include "lib/crash_log.h"
 #include "shell/app_config.h"
+#include "shell/display_backend.h"
 #include "shell/gtk/shell.h"
 #include "shell/plugin_path.h"
 #include "shell/plugin_window.h"
@@ -305,6 +307,11 @@ class GtkBuilder : public Builder {
   std::string shell_name() const override { return "wickmere-shell"; }
 
   Result<int> run(std::shared_ptr<const Context> context) override {
+    // Decided before GTK opens any display: see display_backend.h.
+    const auto display = choose_display_backend(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                                                std::getenv("GDK_BACKEND"));
+    if (display.force_x11) gdk_set_allowed_backends("x11");
+    if (display.notice) std::fprintf(stderr, "%s\n", display.notice->c_str());
     if (!gtk_init_check(nullptr, nullptr)) return Result<int>::failure("cannot open the display");
     const auto args = own_arguments();
     const bool automation =

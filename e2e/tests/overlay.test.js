@@ -1,0 +1,132 @@
+// The overlay on the real program: it waits for the game, attaches when the fake game's window
+// appears, lets go when it closes, finds the running game's log inside its prefix, and opens its
+// windows on X11 even on a Wayland desktop.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { existsSync, mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import {
+  App,
+  cleanup,
+  launch,
+  makeFolders,
+  repo,
+  screenshotScreen,
+  waitFor,
+  waitForWindow,
+} from '../lib/harness.js';
+
+after(cleanup);
+
+const fakeGameBinary = join(repo, 'build', 'fake_game');
+const GAME_EXE =
+  'C:\\Program Files (x86)\\Grinding Gear Games\\Path of Exile 2\\PathOfExile_x64.exe';
+
+// A compatibility prefix with the game's folder and its log, as the game would leave it.
+function makePrefix(folders) {
+  const prefix = join(folders.root, 'pfx');
+  const game = join(prefix, 'drive_c', 'Program Files (x86)', 'Grinding Gear Games', 'Path of Exile 2');
+  mkdirSync(join(game, 'logs'), { recursive: true });
+  mkdirSync(join(prefix, 'dosdevices'), { recursive: true });
+  symlinkSync('../drive_c', join(prefix, 'dosdevices', 'c:'));
+  writeFileSync(join(game, 'logs', 'Client.txt'), '2026/12/31 00:00:00 start\n');
+  return {
+    prefix,
+    log: join(prefix, 'dosdevices', 'c:', 'Program Files (x86)', 'Grinding Gear Games', 'Path of Exile 2', 'logs', 'Client.txt'),
+  };
+}
+
+// The fake game as the compatibility layer shows a game in /proc: the loader, then the program.
+async function startFakeGame(prefix) {
+  const child = spawn(fakeGameBinary, [GAME_EXE], {
+    argv0: '/usr/bin/wine64-preloader',
+    env: { ...process.env, WINEPREFIX: prefix },
+    stdio: ['pipe', 'pipe', 'inherit'],
+  });
+  let out = '';
+  child.stdout.on('data', (d) => (out += d));
+  await waitFor(() => out.includes('mapped '), { what: 'the fake game window' });
+  return {
+    async close() {
+      const ended = new Promise((r) => child.on('exit', r));
+      child.kill('SIGTERM');
+      await ended;
+    },
+  };
+}
+
+const waitingShown = (app) => app.exec(() => !!document.querySelector('.waiting-screen'));
+
+test(
+  'the overlay attaches to the fake game, finds its log, and waits again when it closes',
+  { timeout: 120_000 },
+  async () => {
+    const folders = makeFolders();
+    const { prefix, log } = makePrefix(folders);
+    const app = await App.start({ folders });
+    await app.waitForSelector('.waiting-screen');
+    const before = await app.call('get_overlay_status');
+    assert.equal(before.gameRunning, false);
+    assert.equal(before.attached, false);
+
+    const game = await startFakeGame(prefix);
+    try {
+      const started = Date.now();
+      const status = await waitFor(
+        async () => {
+          const s = await app.call('get_overlay_status');
+          return s.attached ? s : null;
+        },
+        { timeout: 20_000, what: 'the overlay to attach' },
+      );
+      // Two poll ticks of the page are 2 s; reported, not asserted, as the machine may be busy.
+      console.log(`attached ${Date.now() - started} ms after the game's window mapped`);
+      assert.equal(status.gameRunning, true);
+      await waitFor(async () => !(await waitingShown(app)), { what: 'the waiting screen to go' });
+      await screenshotScreen('overlay-attached');
+      assert.equal(await app.call('running_game_log_file', { game: 'poe2' }), log);
+      const info = await app.call('find_game_window');
+      assert.equal(info.title, 'Path of Exile 2');
+    } finally {
+      await game.close();
+    }
+    await waitFor(async () => await waitingShown(app), { what: 'the waiting screen to come back' });
+    const after = await app.call('get_overlay_status');
+    assert.equal(after.gameRunning, false);
+    assert.equal(after.attached, false);
+    await app.close();
+  },
+);
+
+test(
+  'with a Wayland display beside X11 the windows still open on X11',
+  { timeout: 90_000 },
+  async () => {
+    const folders = makeFolders();
+    const socket = 'wickmere-wayland';
+    const weston = spawn(
+      'weston',
+      ['--backend=headless-backend.so', `--socket=${socket}`, '--idle-time=0'],
+      { env: { ...process.env, XDG_RUNTIME_DIR: folders.runtime }, stdio: 'ignore' },
+    );
+    try {
+      // The compositor's socket in the runtime folder the program will be given.
+      await waitFor(() => existsSync(join(folders.runtime, socket)), {
+        what: 'the Wayland compositor',
+      });
+      const proc = launch(folders, { env: { WAYLAND_DISPLAY: socket } });
+      const id = await waitForWindow(proc.pid);
+      assert.ok(id > 0);
+      await waitFor(() => proc.output().stderr.includes('XWayland'), {
+        what: 'the notice of the X11 choice',
+      });
+      proc.child.kill('SIGTERM');
+      await proc.exited;
+    } finally {
+      const ended = new Promise((r) => weston.on('exit', r));
+      weston.kill('SIGTERM');
+      await ended;
+    }
+  },
+);
