@@ -84,7 +84,12 @@ test(
       console.log(`attached ${Date.now() - started} ms after the game's window mapped`);
       assert.equal(status.gameRunning, true);
       await waitFor(async () => !(await waitingShown(app)), { what: 'the waiting screen to go' });
+      // Two frames, so that the picture shows the page as it now is.
+      await app.exec(
+        () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true)))),
+      );
       await screenshotScreen('overlay-attached');
+      await app.screenshot('overlay-attached-page');
       assert.equal(await app.call('running_game_log_file', { game: 'poe2' }), log);
       const info = await app.call('find_game_window');
       assert.equal(info.title, 'Path of Exile 2');
