@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 for b in build/bench/bench_*; do
-  [ -x "$b" ] && "$b"
+  [ -x "$b" ] && tools/with-display.sh "$b"
 done

@@ -4,57 +4,20 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   App,
   cleanup,
   launch,
   makeFolders,
-  repo,
   screenshotScreen,
   waitFor,
   waitForWindow,
 } from '../lib/harness.js';
+import { makePrefix, startFakeGame } from '../lib/fake-game.js';
 
 after(cleanup);
-
-const fakeGameBinary = join(repo, 'build', 'fake_game');
-const GAME_EXE =
-  'C:\\Program Files (x86)\\Grinding Gear Games\\Path of Exile 2\\PathOfExile_x64.exe';
-
-// A compatibility prefix with the game's folder and its log, as the game would leave it.
-function makePrefix(folders) {
-  const prefix = join(folders.root, 'pfx');
-  const game = join(prefix, 'drive_c', 'Program Files (x86)', 'Grinding Gear Games', 'Path of Exile 2');
-  mkdirSync(join(game, 'logs'), { recursive: true });
-  mkdirSync(join(prefix, 'dosdevices'), { recursive: true });
-  symlinkSync('../drive_c', join(prefix, 'dosdevices', 'c:'));
-  writeFileSync(join(game, 'logs', 'Client.txt'), '2026/12/31 00:00:00 start\n');
-  return {
-    prefix,
-    log: join(prefix, 'dosdevices', 'c:', 'Program Files (x86)', 'Grinding Gear Games', 'Path of Exile 2', 'logs', 'Client.txt'),
-  };
-}
-
-// The fake game as the compatibility layer shows a game in /proc: the loader, then the program.
-async function startFakeGame(prefix) {
-  const child = spawn(fakeGameBinary, [GAME_EXE], {
-    argv0: '/usr/bin/wine64-preloader',
-    env: { ...process.env, WINEPREFIX: prefix },
-    stdio: ['pipe', 'pipe', 'inherit'],
-  });
-  let out = '';
-  child.stdout.on('data', (d) => (out += d));
-  await waitFor(() => out.includes('mapped '), { what: 'the fake game window' });
-  return {
-    async close() {
-      const ended = new Promise((r) => child.on('exit', r));
-      child.kill('SIGTERM');
-      await ended;
-    },
-  };
-}
 
 const waitingShown = (app) => app.exec(() => !!document.querySelector('.waiting-screen'));
 

@@ -45,11 +45,12 @@ bool executable_looks_like_game(const std::optional<std::string>& path) {
 std::optional<WindowInfo> find_window_by_title(WindowSystem& ws, std::string_view title) {
   const std::string target(title);
   for (const WindowHandle w : ws.top_level_windows()) {
-    if (!ws.is_visible(w)) continue;
+    // The title test before the visibility test: each costs the window system a question, and
+    // almost no window has the game's title. The process comes last, for matches only.
     auto name = ws.title(w);
     if (!name || name->empty()) continue;
-    // The title test first: the process is looked at only for windows that already match.
     if (!title_matches(*name, target)) continue;
+    if (!ws.is_visible(w)) continue;
     if (!executable_looks_like_game(window_exe_path(ws, w))) continue;
     auto rect = ws.rect(w);
     if (!rect) return std::nullopt;  // gone between the listing and now

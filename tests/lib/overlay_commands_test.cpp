@@ -232,6 +232,42 @@ TEST_F(OverlayCommands, CaptureHidingKeepsTheFlagAndCopyTextGoesToTheShellsClipb
   EXPECT_EQ(call(R"({"cmd":"copy_text","args":{"text":"a"}})").error, "the clipboard is not available");
 }
 
+// Without any X11 display the overlay commands answer a clear error, standalone mode still
+// answers its status, and the rest of the table is unaffected. The system's window system is
+// opened once per process, so this runs in a fresh one.
+void commands_without_a_display() {
+  unsetenv("DISPLAY");
+  wm::use_window_system(nullptr);
+  wm::testing::FakeApp app;
+  app.states().manage(std::make_shared<OverlayState>());
+  const auto table = wm::make_command_table();
+  const auto run = [&](const char* name, json args = json::object()) {
+    wm::shell::Call c;
+    c.name = name;
+    c.args = std::move(args);
+    c.window_label = "main";
+    return wm::run_command(*table.find(name), app, c);
+  };
+  const std::string error = ov::kNoWindowSystemError;
+  if (run("get_overlay_status").error != error || run("attach_to_game").error != error ||
+      run("find_game_window").error != error ||
+      run("game_or_app_in_front", {{"withoutGame", true}}).error != error)
+    std::_Exit(2);
+  if (run("focus_game").value != json(false) ||
+      run("running_game_log_file", {{"game", "poe2"}}).value != json(nullptr))
+    std::_Exit(3);
+  setenv("TALLOWMARK_NO_DETECT", "1", 1);
+  const auto standalone = run("get_overlay_status");
+  if (!standalone.ok || standalone.value["standalone"] != json(true)) std::_Exit(4);
+  if (!run("set_capture_hidden", {{"hidden", true}}).ok) std::_Exit(5);
+  std::_Exit(0);
+}
+
+TEST(OverlayWithoutDisplay, CommandsAnswerAClearError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(commands_without_a_display(), ::testing::ExitedWithCode(0), "");
+}
+
 class GameFiles : public ::testing::Test {
  protected:
   void SetUp() override {

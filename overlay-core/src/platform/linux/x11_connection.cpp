@@ -55,4 +55,6 @@ bool ErrorTrap::ok() {
   return errors_seen == before_;
 }
 
+bool ErrorTrap::ok_after_reply() const { return errors_seen == before_; }
+
 }  // namespace wm::overlay::x11

@@ -18,6 +18,9 @@ class ErrorTrap {
   explicit ErrorTrap(Display* display);
   // Waits for the server to answer everything sent so far; false when any of it failed.
   bool ok();
+  // The same after a request that waited for its reply: the server answers in order, so any
+  // error of it has arrived already and no further round trip is needed.
+  bool ok_after_reply() const;
 
  private:
   Display* display_;

@@ -53,7 +53,7 @@ class Observer final : public X11KeyObserver {
     const int rc = XGetWindowProperty(d_, DefaultRootWindow(d_), active_atom_, 0, 1, False, XA_WINDOW, &type,
                                       &format, &items, &after, &data);
     WindowHandle w = 0;
-    if (trap.ok() && rc == Success && data && format == 32 && items == 1)
+    if (trap.ok_after_reply() && rc == Success && data && format == 32 && items == 1)
       w = static_cast<WindowHandle>(*reinterpret_cast<unsigned long*>(data));
     if (data) XFree(data);
     active_.store(w);

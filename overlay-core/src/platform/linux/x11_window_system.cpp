@@ -32,7 +32,7 @@ bool get_property(Display* d, ::Window w, Atom name, Atom type, long max_items, 
   unsigned long after = 0;
   const int rc = XGetWindowProperty(d, w, name, 0, max_items, False, type, &out.type, &out.format, &out.items,
                                     &after, &out.data);
-  return trap.ok() && rc == Success && out.data != nullptr && out.type != None;
+  return trap.ok_after_reply() && rc == Success && out.data != nullptr && out.type != None;
 }
 
 class X11WindowSystem final : public WindowSystem {
@@ -61,7 +61,7 @@ class X11WindowSystem final : public WindowSystem {
     unsigned int count = 0;
     ErrorTrap trap(d_);
     const Status listed = XQueryTree(d_, root_, &root_return, &parent, &children, &count);
-    if (!trap.ok() || !listed) return out;
+    if (!trap.ok_after_reply() || !listed) return out;
     for (unsigned int i = count; i > 0; --i)
       out.push_back(static_cast<WindowHandle>(client_of(children[i - 1])));
     if (children) XFree(children);
@@ -73,7 +73,7 @@ class X11WindowSystem final : public WindowSystem {
     XWindowAttributes a{};
     ErrorTrap trap(d_);
     const Status got = XGetWindowAttributes(d_, static_cast<::Window>(w), &a);
-    return trap.ok() && got && a.map_state == IsViewable;
+    return trap.ok_after_reply() && got && a.map_state == IsViewable;
   }
 
   std::optional<std::string> title(WindowHandle w) override {
@@ -86,7 +86,7 @@ class X11WindowSystem final : public WindowSystem {
     XTextProperty text{};
     ErrorTrap trap(d_);
     const Status got = XGetWMName(d_, static_cast<::Window>(w), &text);
-    if (!trap.ok() || !got || !text.value) {
+    if (!trap.ok_after_reply() || !got || !text.value) {
       if (text.value) XFree(text.value);
       return std::nullopt;
     }
@@ -110,7 +110,7 @@ class X11WindowSystem final : public WindowSystem {
     unsigned int width = 0, height = 0, border = 0, depth = 0;
     ErrorTrap trap(d_);
     const Status got = XGetGeometry(d_, top, &root_return, &x, &y, &width, &height, &border, &depth);
-    if (!trap.ok() || !got) return std::nullopt;
+    if (!trap.ok_after_reply() || !got) return std::nullopt;
     Rect r{x, y, static_cast<int32_t>(width + 2 * border), static_cast<int32_t>(height + 2 * border)};
     if (top == client) {
       // Not reparented: the manager may still draw a frame around it, and says how wide.
@@ -148,7 +148,7 @@ class X11WindowSystem final : public WindowSystem {
     XWindowAttributes a{};
     ErrorTrap trap(d_);
     const Status got = XGetWindowAttributes(d_, static_cast<::Window>(w), &a);
-    return trap.ok() && got;
+    return trap.ok_after_reply() && got;
   }
 
   bool focus(WindowHandle w) override {
@@ -182,7 +182,7 @@ class X11WindowSystem final : public WindowSystem {
       ErrorTrap trap(d_);
       const Status got = XQueryTree(d_, w, &root_return, &parent, &children, &count);
       if (children) XFree(children);
-      if (!trap.ok() || !got) return 0;
+      if (!trap.ok_after_reply() || !got) return 0;
       if (parent == root_return || parent == 0) return w;
       w = parent;
     }
@@ -198,7 +198,7 @@ class X11WindowSystem final : public WindowSystem {
     ErrorTrap trap(d_);
     const Status got = XQueryTree(d_, w, &root_return, &parent, &children, &count);
     ::Window found = w;
-    if (trap.ok() && got) {
+    if (trap.ok_after_reply() && got) {
       for (unsigned int i = 0; i < count; ++i) {
         Property c;
         if (get_property(d_, children[i], wm_state_, AnyPropertyType, 2, c)) {
