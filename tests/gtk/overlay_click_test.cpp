@@ -78,3 +78,33 @@ TEST_F(ShellTest, ClickThroughLetsAClickFallToTheGameBelow) {
 
 }  // namespace
 }  // namespace wm::shell::testing
+
+namespace wm::shell::testing {
+namespace {
+
+// copy_text puts the text on the desktop's clipboard, where any program reads it.
+TEST_F(ShellTest, CopyTextReachesTheClipboard) {
+  std::string read_back;
+  Answer answer;
+  const int code = run_shell(
+      [&](App& app) -> std::optional<std::string> {
+        const CommandTable table = make_command_table();
+        Call call;
+        call.name = "copy_text";
+        call.args = json{{"text", "\"Stivali\" di prova — ünïcode"}};
+        call.window_label = "main";
+        answer = run_command(*table.find("copy_text"), app, call);
+        gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+        if (text) read_back = text;
+        g_free(text);
+        app.exit(0);
+        return std::nullopt;
+      },
+      {}, 10000);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(answer.ok) << answer.error;
+  EXPECT_EQ(read_back, "\"Stivali\" di prova — ünïcode");
+}
+
+}  // namespace
+}  // namespace wm::shell::testing
