@@ -59,7 +59,10 @@ TEST_F(CommandsX11, AttachedAndRunningUntilTheGameClosesThenTheHandleStays) {
   EXPECT_FALSE(s["gameElevated"].get<bool>());  // the same user
 
   EXPECT_EQ(call("focus_game").value, json(true));
-  EXPECT_TRUE(call("game_or_app_in_front", {{"withoutGame", false}}).value.get<bool>());
+  // Once the manager has made the game active, hot keys may act.
+  EXPECT_TRUE(eventually([&] {
+    return call("game_or_app_in_front", {{"withoutGame", false}}).value == json(true);
+  }));
 
   game.close_game();
   ASSERT_TRUE(eventually([&] { return !status()["gameRunning"].get<bool>(); }));

@@ -108,10 +108,20 @@ TEST_F(ObserverX11, AChordFiresOnceWhileTheGameIsActiveAndNeverOtherwise) {
 
 TEST_F(ObserverX11, NothingFiresWithNothingAttached) {
   FakeGame game;
+  FakeGameOptions other_options;
+  other_options.title = "Notes";
+  other_options.argv0 = "notes";
+  other_options.args = {};
+  FakeGame other(other_options);
   ASSERT_NE(game.window(), 0u);
+  ASSERT_NE(other.window(), 0u);
   engine.set_chords({{'J', false, false, false}});
   activate(game.window());
   typist.chord({XK_j});
+  // A round of activations: once the observer has seen it, it has seen the keys before it.
+  activate(other.window());
+  activate(game.window());
+  EXPECT_EQ(fired.load(), 0);
   engine.set_target(static_cast<WindowHandle>(game.window()));
   typist.chord({XK_j});
   ASSERT_TRUE(eventually([&] { return fired.load() >= 1; }));
