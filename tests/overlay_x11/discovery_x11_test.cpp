@@ -1,6 +1,7 @@
 // Discovery against real windows: the fake game under Xvfb and openbox.
 #include <gtest/gtest.h>
 
+#include "overlay-core/src/checks.h"
 #include "overlay-core/src/discovery.h"
 #include "overlay-core/src/platform/linux/x11_window_system.h"
 #include "overlay_x11/fake_game.h"
@@ -96,6 +97,28 @@ TEST_F(DiscoveryX11, ANativeProcessAnswersItsOwnImage) {
   EXPECT_EQ(*exe, WICKMERE_FAKE_GAME);
   // Its file name does not begin like the game's, so the search skips it.
   EXPECT_FALSE(find_poe2_window(*ws).has_value());
+}
+
+// The game run by root looks "above" a program run by another user, and not above root itself.
+TEST_F(DiscoveryX11, AGameOfAnotherUserRunsAboveUs) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  FakeGame game;
+  ASSERT_NE(game.window(), 0u);
+  const auto window = static_cast<WindowHandle>(game.window());
+  reset_game_above_us_cache();
+  EXPECT_FALSE(game_above_us(*ws, window));  // root is above nobody
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    reset_game_above_us_cache();
+    auto mine = open_x11_window_system();
+    if (!mine) _exit(4);
+    _exit(game_above_us(*mine, window) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
