@@ -36,8 +36,15 @@ class WindowSystem {
   // The owning process, 0 when the window does not say.
   virtual uint32_t process_id(WindowHandle window) = 0;
   // The executable of a process: for a program run through a Windows compatibility layer, the
-  // program's own (Windows) executable rather than the loader's. None when unreadable.
+  // program's own (Windows) executable rather than the loader's. None when unreadable. The
+  // path's bytes are the file system's (not necessarily UTF-8).
   virtual std::optional<std::string> process_executable(uint32_t pid) = 0;
+  // The folder of the Windows compatibility prefix the process runs in (its drive links and
+  // users live there); none for a native process or where there is no such layer.
+  virtual std::optional<std::string> process_prefix(uint32_t pid) {
+    (void)pid;
+    return std::nullopt;
+  }
   // Whether the process runs with rights this one lacks; none when it cannot be told.
   virtual std::optional<bool> process_above_us(uint32_t pid) = 0;
   virtual bool is_window(WindowHandle window) = 0;

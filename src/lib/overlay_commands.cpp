@@ -15,7 +15,6 @@
 #include "lib/startup.h"
 #include "overlay-core/src/checks.h"
 #include "overlay-core/src/discovery.h"
-#include "overlay-core/src/platform/linux/process_linux.h"
 
 namespace wm {
 namespace {
@@ -91,7 +90,7 @@ std::vector<std::string> prefix_documents(std::string_view game) {
   if (!ws) return out;
   const auto window = ov::find_window_for_game(*ws, game);
   if (!window) return out;
-  const auto prefix = ov::linux_proc::wine_prefix_of_process(ws->process_id(window->hwnd));
+  const auto prefix = ws->process_prefix(ws->process_id(window->hwnd));
   if (!prefix) return out;
   std::error_code ec;
   const std::filesystem::path users = std::filesystem::path(*prefix) / "drive_c" / "users";

@@ -11,7 +11,6 @@
 #include "lib/log/log_location.h"
 #include "lib/overlay_commands.h"
 #include "overlay-core/src/discovery.h"
-#include "overlay-core/src/platform/linux/process_linux.h"
 
 namespace wm::log {
 namespace {
@@ -24,10 +23,10 @@ class LinuxLogLocation final : public LogLocationPlatform {
     const auto window = overlay::find_window_for_game(*ws, game);
     if (!window) return std::nullopt;
     const uint32_t pid = ws->process_id(window->hwnd);
-    const auto exe = overlay::linux_proc::process_executable(pid);
+    const auto exe = ws->process_executable(pid);
     if (!exe || exe->empty()) return std::nullopt;
-    if (exe->front() == '/') return exe;
-    const auto prefix = overlay::linux_proc::wine_prefix_of_process(pid);
+    if (exe->front() == '/') return exe;  // a native program
+    const auto prefix = ws->process_prefix(pid);
     if (!prefix) return std::nullopt;
     return path_in_wine_prefix(*prefix, *exe);
   }

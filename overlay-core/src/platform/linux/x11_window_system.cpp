@@ -135,12 +135,17 @@ class X11WindowSystem final : public WindowSystem {
     return pid > UINT32_MAX ? 0 : static_cast<uint32_t>(pid);
   }
 
+  // Bytes as the file system has them: the path is matched and mapped, never shown.
   std::optional<std::string> process_executable(uint32_t pid) override {
-    auto exe = linux_proc::process_executable(pid);
-    if (exe) exe = utf8_lossy(*exe);
-    return exe;
+    return linux_proc::process_executable(pid);
   }
   std::optional<bool> process_above_us(uint32_t pid) override { return linux_proc::process_above_us(pid); }
+  std::optional<std::string> process_prefix(uint32_t pid) override {
+    auto exe = linux_proc::process_executable(pid);
+    // Only a process that runs a Windows program has a prefix worth looking in.
+    if (!exe || exe->empty() || exe->front() == '/') return std::nullopt;
+    return linux_proc::wine_prefix_of_process(pid);
+  }
 
   bool is_window(WindowHandle w) override {
     if (w <= 0) return false;
