@@ -302,6 +302,48 @@ TEST_F(GameFiles, ExclusiveFullscreenReadsTheGamesConfiguration) {
   EXPECT_TRUE(wm::game_in_exclusive_fullscreen(nowhere, {docs}, "poe2"));
 }
 
+// The command looks in the XDG Documents folder, then inside the running game's prefix.
+TEST_F(GameFiles, TheCommandAlsoReadsTheRunningGamesPrefix) {
+  const auto home = root / "home";
+  std::filesystem::create_directories(home / "Documents");
+  const char* old_home = getenv("HOME");
+  const std::string saved = old_home ? old_home : "";
+  setenv("HOME", home.c_str(), 1);
+  const char* old_config = getenv("XDG_CONFIG_HOME");
+  const std::string saved_config = old_config ? old_config : "";
+  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  write("pfx/drive_c/users/steamuser/Documents/My Games/Path of Exile 2/poe2_production_Config.ini",
+        "fullscreen=true\n");
+
+  FakeWindowSystem ws;
+  ws.windows = {{10, "Path of Exile 2", {}, kGamePid}};
+  ws.exes = {{kGamePid, "C:\\PoE2\\PathOfExile_x64.exe"}};
+  wm::use_window_system(&ws);
+  wm::testing::FakeApp app;
+  app.states().manage(std::make_shared<OverlayState>());
+  const auto table = wm::make_command_table();
+  wm::shell::Call c;
+  c.name = "game_in_exclusive_fullscreen";
+  c.args = json{{"game", "poe2"}};
+  const auto ask = [&] { return wm::run_command(*table.find(c.name), app, c).value; };
+  EXPECT_EQ(ask(), json(false));  // a native game, or one whose prefix is unknown
+  ws.prefixes = {{kGamePid, (root / "pfx").string()}};
+  EXPECT_EQ(ask(), json(true));
+  // The user's own Documents come first.
+  write("home/Documents/My Games/Path of Exile 2/poe2_production_Config.ini", "fullscreen=false\n");
+  EXPECT_EQ(ask(), json(false));
+
+  wm::use_window_system(nullptr);
+  if (old_home)
+    setenv("HOME", saved.c_str(), 1);
+  else
+    unsetenv("HOME");
+  if (old_config)
+    setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(GameFiles, BuildFolderMustBeAFolder) {
   const std::string docs = root.string();
   EXPECT_FALSE(wm::detect_build_folder(docs, "poe2").has_value());

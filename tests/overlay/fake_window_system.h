@@ -25,6 +25,7 @@ class FakeWindowSystem : public overlay::WindowSystem {
   std::vector<FakeDesktopWindow> windows;               // topmost first
   std::map<uint32_t, std::optional<std::string>> exes;  // absent: unreadable
   std::map<uint32_t, bool> above;
+  std::map<uint32_t, std::string> prefixes;
   overlay::WindowHandle active = 0;
   int above_queries = 0;
   int exe_queries = 0;
@@ -60,6 +61,10 @@ class FakeWindowSystem : public overlay::WindowSystem {
     auto it = above.find(pid);
     if (it == above.end()) return std::nullopt;
     return it->second;
+  }
+  std::optional<std::string> process_prefix(uint32_t pid) override {
+    auto it = prefixes.find(pid);
+    return it == prefixes.end() ? std::nullopt : std::optional<std::string>(it->second);
   }
   bool is_window(overlay::WindowHandle w) override { return find(w) != nullptr; }
   bool focus(overlay::WindowHandle w) override {
