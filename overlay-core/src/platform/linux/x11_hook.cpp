@@ -10,8 +10,8 @@ void start_keyboard_hook(std::function<void()> callback) {
   static std::once_flag once;
   std::call_once(once, [&] {
     trigger_engine().set_callback(std::move(callback));
-    // Never stopped: the observer lives until the process ends, as its thread is detached in
-    // spirit. Without a display or XInput2 it does not start and no chord fires.
+    // Never stopped: the observer lives until the process ends, which leaves without running
+    // static destructors. Without a display or XInput2 it does not start and no chord fires.
     static std::unique_ptr<X11KeyObserver> observer = X11KeyObserver::start(trigger_engine());
     (void)observer;
   });
