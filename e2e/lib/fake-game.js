@@ -35,6 +35,7 @@ export async function startFakeGame(prefix) {
   }
   return {
     pid: child.pid,
+    window: Number(out.match(/mapped (\d+)/)[1]),
     async close() {
       if (child.exitCode !== null || child.signalCode !== null) return;
       const ended = new Promise((r) => child.on('exit', r));

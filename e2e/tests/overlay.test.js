@@ -14,6 +14,8 @@ import {
   screenshotScreen,
   waitFor,
   waitForWindow,
+  windowFacts,
+  xdotool,
 } from '../lib/harness.js';
 import { makePrefix, startFakeGame } from '../lib/fake-game.js';
 
@@ -66,6 +68,46 @@ test(
     await app.close();
   },
 );
+
+// Ctrl+K as a trigger chord: typed while the game is active it reaches the page, which toggles
+// the main window away; typed while the program's own window is active it does nothing.
+test('a trigger chord typed in the game hides the main window', { timeout: 120_000 }, async () => {
+  const folders = makeFolders();
+  const { prefix } = makePrefix(folders);
+  const app = await App.start({ folders });
+  await app.waitForSelector('.app-shell');
+  await app.exec(() =>
+    localStorage.setItem('TALLOWMARK_TRIGGERS_V1', JSON.stringify({ mode: 'toggle', keys: [] })),
+  );
+  const mainId = await waitForWindow(await app.pid());
+  const game = await startFakeGame(prefix);
+  try {
+    await waitFor(async () => (await app.call('get_overlay_status')).attached, {
+      what: 'the overlay to attach',
+    });
+    await app.call('set_overlay_triggers', {
+      chords: [{ vk: 75, ctrl: true, shift: false, alt: false }],
+    });
+    const activate = async (id) => {
+      await xdotool('windowactivate', String(id)).catch(() => {});
+      await waitFor(async () => Number(await xdotool('getactivewindow')) === id, {
+        what: `window ${id} to be active`,
+      });
+    };
+    // With the program's own window active the chord is not for the game. Had it fired, the
+    // chord below would toggle the window back and the wait would fail.
+    await activate(mainId);
+    await xdotool('key', 'ctrl+k');
+    await activate(game.window);
+    await xdotool('key', 'ctrl+k');
+    await waitFor(async () => !(await windowFacts(mainId)).viewable, {
+      what: 'the main window to be hidden',
+    });
+  } finally {
+    await game.close();
+  }
+  await app.close();
+});
 
 test(
   'with a Wayland display beside X11 the windows still open on X11',
