@@ -69,19 +69,8 @@ std::optional<std::string> check_integer(const json& v, const char* expected, T&
 
 }  // namespace
 
-Args::Args(std::string command, const json& args, bool bytes_payload,
-           const std::vector<std::pair<std::string, std::string>>* repeated_keys)
-    : command_(std::move(command)),
-      args_(args),
-      bytes_payload_(bytes_payload),
-      repeated_keys_(repeated_keys) {}
-
-std::optional<std::string> Args::repeated_key_in(std::string_view pointer) const {
-  if (repeated_keys_ == nullptr) return std::nullopt;
-  for (const auto& [where, key] : *repeated_keys_)
-    if (where == pointer) return key;
-  return std::nullopt;
-}
+Args::Args(std::string command, const json& args, bool bytes_payload)
+    : command_(std::move(command)), args_(args), bytes_payload_(bytes_payload) {}
 
 void Args::fail(const char* key, const std::string& message) const {
   throw ArgError("invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + message);

@@ -33,11 +33,7 @@ struct ArgError : std::runtime_error {
 // Typed access to one call's argument object. Every getter throws ArgError on failure.
 class Args {
  public:
-  Args(std::string command, const json& args, bool bytes_payload,
-       const std::vector<std::pair<std::string, std::string>>* repeated_keys = nullptr);
-
-  // The key given twice in the object at `pointer` (a JSON pointer under the arguments), if any.
-  std::optional<std::string> repeated_key_in(std::string_view pointer) const;
+  Args(std::string command, const json& args, bool bytes_payload);
 
   std::string text(const char* key) const;
   std::optional<std::string> opt_text(const char* key) const;
@@ -69,7 +65,6 @@ class Args {
   std::string command_;
   const json& args_;
   bool bytes_payload_;
-  const std::vector<std::pair<std::string, std::string>>* repeated_keys_;
 };
 
 // What a handler gets: the application, the calling window's label, and the arguments.

@@ -8,7 +8,7 @@ namespace wm {
 
 Answer run_command(const CommandTable::Entry& entry, shell::App& app, const shell::Call& call) {
   try {
-    Args args(call.name, call.args, call.bytes_payload, &call.repeated_keys);
+    Args args(call.name, call.args, call.bytes_payload);
     CommandContext context{app, call.window_label, args};
     return entry.handler(context);
   } catch (const ArgError& e) {

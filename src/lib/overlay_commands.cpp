@@ -207,7 +207,6 @@ std::vector<ov::KeyChord> decode_trigger_chords(const Args& args) {
     args.fail("chords", std::string("invalid type: ") + list->type_name() + ", expected a sequence");
   std::vector<ov::KeyChord> out;
   out.reserve(list->size());
-  size_t index = 0;
   for (const json& entry : *list) {
     ov::KeyChord chord;
     if (entry.is_array()) {
@@ -219,8 +218,6 @@ std::vector<ov::KeyChord> decode_trigger_chords(const Args& args) {
       chord.shift = chord_flag(args, entry[2], "shift");
       chord.alt = chord_flag(args, entry[3], "alt");
     } else if (entry.is_object()) {
-      if (auto twice = args.repeated_key_in("/chords/" + std::to_string(index)))
-        args.fail("chords", "duplicate field `" + *twice + "`");
       for (const char* field : {"vk", "ctrl", "shift", "alt"})
         if (!entry.contains(field)) args.fail("chords", std::string("missing field `") + field + "`");
       chord.vk = chord_vk(args, entry["vk"]);
@@ -232,7 +229,6 @@ std::vector<ov::KeyChord> decode_trigger_chords(const Args& args) {
                 std::string("invalid type: ") + entry.type_name() + ", expected struct TriggerChord");
     }
     out.push_back(chord);
-    ++index;
   }
   return out;
 }

@@ -39,7 +39,8 @@ bool game_or_app_in_front(const OverlayState& state, overlay::WindowSystem& ws, 
                           uint32_t own_pid);
 
 // The chords of set_overlay_triggers, each an object {vk, ctrl, shift, alt} or an array of the
-// four; a missing, repeated or mistyped field fails the whole list.
+// four; a missing or mistyped field fails the whole list. (A key given twice never gets here:
+// the shell refuses a page message that repeats a key.)
 std::vector<overlay::KeyChord> decode_trigger_chords(const Args& args);
 
 // The game's folder under Documents/My Games, and its configuration file's name.

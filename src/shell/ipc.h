@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -82,9 +81,6 @@ struct Call {
   std::string window_label;    // the calling window
   std::string webview_label;   // the calling web view (same as the window here)
   Reply reply;
-  // Keys given twice in one object of `args` (a JSON pointer to the object under `args`, and
-  // the key). The parsed value keeps the last one; decoders that must refuse repetition look here.
-  std::vector<std::pair<std::string, std::string>> repeated_keys;
 };
 
 }  // namespace wm::shell

@@ -2,70 +2,11 @@
 
 #include <atomic>
 #include <exception>
-#include <set>
 
 namespace wm::shell {
 
-namespace {
-
-// Follows the parse to find keys given twice in one object, which the parsed value hides.
-class RepeatedKeys {
- public:
-  std::vector<std::pair<std::string, std::string>> found;
-
-  bool event(json::parse_event_t event, const json& parsed) {
-    using E = json::parse_event_t;
-    switch (event) {
-      case E::object_start:
-      case E::array_start:
-        stack_.push_back({event == E::object_start, {}, {}, 0});
-        break;
-      case E::key: {
-        auto& top = stack_.back();
-        top.key = parsed.get<std::string>();
-        if (!top.keys.insert(top.key).second) found.emplace_back(pointer(), top.key);
-        break;
-      }
-      case E::object_end:
-      case E::array_end:
-        stack_.pop_back();
-        element_done();
-        break;
-      case E::value:
-        element_done();
-        break;
-    }
-    return true;
-  }
-
- private:
-  struct Frame {
-    bool object;
-    std::set<std::string> keys;
-    std::string key;
-    size_t index;
-  };
-  void element_done() {
-    if (!stack_.empty() && !stack_.back().object) ++stack_.back().index;
-  }
-  // The innermost object, as a pointer into the body.
-  std::string pointer() const {
-    std::string out;
-    for (size_t i = 0; i + 1 < stack_.size(); ++i)
-      out += "/" + (stack_[i].object ? stack_[i].key : std::to_string(stack_[i].index));
-    return out;
-  }
-  std::vector<Frame> stack_;
-};
-
-}  // namespace
-
 Result<Envelope> parse_envelope(std::string_view body) {
-  RepeatedKeys repeated;
-  json j = json::parse(
-      body.begin(), body.end(),
-      [&repeated](int, json::parse_event_t event, json& parsed) { return repeated.event(event, parsed); },
-      false);
+  json j = json::parse(body.begin(), body.end(), nullptr, false);
   if (j.is_discarded()) return Result<Envelope>::failure("invalid message: the body is not JSON");
   if (!j.is_object()) return Result<Envelope>::failure("invalid message: the body is not a JSON object");
   auto cmd = j.find("cmd");
@@ -73,8 +14,6 @@ Result<Envelope> parse_envelope(std::string_view body) {
     return Result<Envelope>::failure("invalid message: `cmd` must be a non-empty text");
   Envelope e;
   e.cmd = cmd->get<std::string>();
-  for (auto& [where, key] : repeated.found)
-    if (where.starts_with("/args")) e.repeated_keys.emplace_back(where.substr(5), std::move(key));
   auto args = j.find("args");
   if (args == j.end() || args->is_null()) return Result<Envelope>::success(std::move(e));
   if (args->is_object()) {

@@ -20,7 +20,6 @@ struct Envelope {
   std::string cmd;
   json args = json::object();
   bool bytes_payload = false;
-  std::vector<std::pair<std::string, std::string>> repeated_keys;  // as Call::repeated_keys
 };
 
 // Reads the page's JSON text {cmd, args}. Fails with a text for anything that is not an object

@@ -51,7 +51,6 @@ class OverlayCommands : public ::testing::Test {
     wm::shell::Call c;
     c.name = envelope.value->cmd;
     c.args = envelope.value->args;
-    c.repeated_keys = envelope.value->repeated_keys;
     c.window_label = "main";
     const auto* entry = table.find(c.name);
     if (!entry) return Answer::failure("Command " + c.name + " not found");
@@ -200,7 +199,6 @@ TEST_F(OverlayCommands, TriggerChordsDecodeStrictlyAndAFailureKeepsThePreviousLi
 
   const std::pair<const char*, const char*> bad[] = {
       {R"([{"vk":75,"ctrl":true,"shift":false}])", "missing field `alt`"},
-      {R"([{"vk":75,"ctrl":true,"shift":false,"alt":false,"vk":76}])", "duplicate field `vk`"},
       {R"([[75,true,false]])", "invalid length 3"},
       {R"([{"vk":-1,"ctrl":true,"shift":false,"alt":false}])", "expected u32"},
       {R"([{"vk":4294967296,"ctrl":true,"shift":false,"alt":false}])", "expected u32"},
@@ -217,8 +215,7 @@ TEST_F(OverlayCommands, TriggerChordsDecodeStrictlyAndAFailureKeepsThePreviousLi
     EXPECT_NE(a.error.find(text), std::string::npos) << a.error;
     EXPECT_EQ(ov::trigger_engine().chords(), set) << chords;
   }
-  // A key repeated elsewhere in the message does not count against the chords.
-  EXPECT_TRUE(call(R"({"cmd":"set_overlay_triggers","args":{"x":1,"x":2,"chords":[]}})").ok);
+  EXPECT_TRUE(call(R"({"cmd":"set_overlay_triggers","args":{"chords":[]}})").ok);
   EXPECT_TRUE(ov::trigger_engine().chords().empty());
   EXPECT_EQ(call(R"({"cmd":"set_overlay_triggers","args":{}})").error,
             "invalid args `chords` for command `set_overlay_triggers`: command set_overlay_triggers missing "

@@ -240,7 +240,6 @@ void ShellApp::on_page_message(ShellWindow& window, std::string body, Reply repl
   call.name = std::move(envelope.value->cmd);
   call.args = std::move(envelope.value->args);
   call.bytes_payload = envelope.value->bytes_payload;
-  call.repeated_keys = std::move(envelope.value->repeated_keys);
   call.window_label = window.label();
   call.webview_label = window.label();
   call.reply = std::move(reply);
@@ -307,11 +306,6 @@ class GtkBuilder : public Builder {
   std::string shell_name() const override { return "wickmere-shell"; }
 
   Result<int> run(std::shared_ptr<const Context> context) override {
-    // Decided before GTK opens any display: see display_backend.h.
-    const auto display = choose_display_backend(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                                                std::getenv("GDK_BACKEND"));
-    if (display.force_x11) gdk_set_allowed_backends("x11");
-    if (display.notice) std::fprintf(stderr, "%s\n", display.notice->c_str());
     if (!gtk_init_check(nullptr, nullptr)) return Result<int>::failure("cannot open the display");
     const auto args = own_arguments();
     const bool automation =
@@ -381,5 +375,12 @@ class GtkBuilder : public Builder {
 }  // namespace wm::shell::gtk
 
 namespace wm::shell {
-std::unique_ptr<Builder> make_builder() { return std::make_unique<gtk::GtkBuilder>(); }
+std::unique_ptr<Builder> make_builder() {
+  // Decided before GTK opens any display: see display_backend.h.
+  const auto display = choose_display_backend(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                                              std::getenv("GDK_BACKEND"));
+  if (display.force_x11) gdk_set_allowed_backends("x11");
+  if (display.notice) std::fprintf(stderr, "%s\n", display.notice->c_str());
+  return std::make_unique<gtk::GtkBuilder>();
+}
 }  // namespace wm::shell
