@@ -58,6 +58,14 @@ test(
       assert.equal(await app.call('running_game_log_file', { game: 'poe2' }), log);
       const info = await app.call('find_game_window');
       assert.equal(info.title, 'Path of Exile 2');
+      // The heads-up without a saved place opens beside the game's window.
+      await app.call('create_widget_window', { label: 'widget-campaign-hud', widget: 'campaign-hud' });
+      const at = await app.call('plugin:window|outer_position', { label: 'widget-campaign-hud' });
+      assert.deepEqual(
+        [at.x, at.y],
+        [info.rect.x + 16, info.rect.y + Math.trunc((2 * info.rect.height) / 5)],
+      );
+      await app.switchToMain();
     } finally {
       await game.close();
     }

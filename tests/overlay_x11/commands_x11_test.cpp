@@ -11,6 +11,9 @@
 #include "lib/overlay_commands.h"
 #include "overlay_x11/fake_game.h"
 
+// Last: Xlib's macros clash with names in the headers above.
+#include <X11/Xlib.h>
+
 namespace {
 
 using wm::shell::Answer;
@@ -65,10 +68,17 @@ TEST_F(CommandsX11, AttachedAndRunningUntilTheGameClosesThenTheHandleStays) {
   }));
 
   game.close_game();
+  // The next client to connect gets the closed one's ids: its first window takes the game's id.
+  Display* next = XOpenDisplay(nullptr);
+  ASSERT_NE(next, nullptr);
+  const Window reused = XCreateSimpleWindow(next, DefaultRootWindow(next), 0, 0, 10, 10, 0, 0, 0);
+  XSync(next, False);
+  (void)reused;  // the same id as the game's window here, though X promises nothing of the kind
   ASSERT_TRUE(eventually([&] { return !status()["gameRunning"].get<bool>(); }));
   EXPECT_FALSE(status()["attached"].get<bool>());
   EXPECT_EQ(state->attached(), std::optional<int64_t>(static_cast<int64_t>(game.window())));
   EXPECT_EQ(call("focus_game").value, json(false));
+  XCloseDisplay(next);
 }
 
 TEST_F(CommandsX11, TheRunningGamesLogIsFoundInsideItsPrefix) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 
 #include "overlay-core/src/platform/linux/process_linux.h"
 #include "overlay-core/src/platform/linux/x11_connection.h"
@@ -112,6 +113,7 @@ class X11WindowSystem final : public WindowSystem {
     const Status got = XGetGeometry(d_, top, &root_return, &x, &y, &width, &height, &border, &depth);
     if (!trap.ok_after_reply() || !got) return std::nullopt;
     Rect r{x, y, static_cast<int32_t>(width + 2 * border), static_cast<int32_t>(height + 2 * border)};
+    follow(client);
     if (top == client) {
       // Not reparented: the manager may still draw a frame around it, and says how wide.
       Property p;
@@ -150,6 +152,10 @@ class X11WindowSystem final : public WindowSystem {
   bool is_window(WindowHandle w) override {
     if (w <= 0) return false;
     std::lock_guard lock(mutex_);
+    drain();
+    // The server hands a closed client's ids to the next client that connects, so an id that
+    // exists may be another program's window now: a window we followed and saw destroyed is gone.
+    if (gone_.count(static_cast<::Window>(w))) return false;
     XWindowAttributes a{};
     ErrorTrap trap(d_);
     const Status got = XGetWindowAttributes(d_, static_cast<::Window>(w), &a);
@@ -179,6 +185,24 @@ class X11WindowSystem final : public WindowSystem {
   }
 
  private:
+  // Asks to hear when a window we answered for is destroyed (see is_window).
+  void follow(::Window w) {
+    drain();
+    gone_.erase(w);
+    ErrorTrap trap(d_);
+    XSelectInput(d_, w, StructureNotifyMask);
+    if (!trap.ok()) gone_.insert(w);  // destroyed already
+  }
+
+  // Takes the events of followed windows off the connection; only their destruction matters.
+  void drain() {
+    while (XPending(d_) > 0) {
+      XEvent ev;
+      XNextEvent(d_, &ev);
+      if (ev.type == DestroyNotify) gone_.insert(ev.xdestroywindow.window);
+    }
+  }
+
   // The child of the root that holds the window: its frame, or itself when not reparented.
   ::Window top_ancestor(::Window w) {
     for (int depth = 0; depth < 64; ++depth) {
@@ -220,6 +244,7 @@ class X11WindowSystem final : public WindowSystem {
   Display* d_;
   ::Window root_;
   Atom client_list_, wm_name_, utf8_, pid_, active_, wm_state_, frame_extents_;
+  std::set<::Window> gone_;
 };
 
 }  // namespace
