@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 for b in build-test/bench/bench_*; do
-  [ -x "$b" ] && "$b"
+  [ -x "$b" ] && tools/with-display.sh "$b"
 done
 (cd web && npm run --silent bench)

@@ -2,6 +2,7 @@
 
 #include "lib/discord_commands.h"
 #include "lib/log/log_commands.h"
+#include "lib/overlay_commands.h"
 #include "lib/speech_stubs.h"
 #include "lib/store_commands.h"
 #include "lib/update_commands.h"
@@ -20,6 +21,7 @@ CommandTable make_command_table() {
   register_discord_commands(table);
   register_price_check_commands(table);
   register_update_commands(table);
+  register_overlay_commands(table);
   return table;
 }
 

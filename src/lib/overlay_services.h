@@ -1,6 +1,5 @@
-// The overlay services that window set-up and widget placement rely on. The keyboard observer
-// and the game-window search live behind this interface so that their platform bodies can
-// change without touching the callers.
+// The overlay services that window set-up and widget placement rely on, over the game-window
+// discovery and keyboard observer of overlay-core.
 #pragma once
 
 #include <functional>
@@ -11,15 +10,14 @@
 
 namespace wm {
 
-// Keeps the trigger callback for the life of the process. Only the first call counts; later
-// callbacks are dropped. The callback may be called from any thread and must return at once.
+// Keeps the trigger callback for the life of the process and starts the keyboard observer.
+// Only the first call counts; later callbacks are dropped. The callback is called on the
+// observer's thread and must return at once.
 void start_keyboard_hook(std::function<void()> on_trigger);
 
 // The game's top-level window: "poe1" looks for the first game, any other text for the second.
-// None when the game has no window. Callers hold the active-game lock.
+// None when the game has no window or there is no window system. Callers hold the active-game
+// lock.
 std::optional<WindowInfo> find_window_for_game(const std::string& game);
-
-// Runs the stored trigger callback, if any. The keyboard observer calls this on each chord.
-void fire_keyboard_trigger();
 
 }  // namespace wm

@@ -7,18 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "overlay-core/src/discovery.h"
+
 namespace wm {
 
-struct GameRect {
-  int32_t x = 0, y = 0, width = 0, height = 0;
-};
-
 // A game window as the command channel knows it.
-struct WindowInfo {
-  int64_t hwnd = 0;  // the native window id
-  std::string title;
-  GameRect rect;
-};
+using GameRect = overlay::Rect;
+using WindowInfo = overlay::WindowInfo;
 
 class OverlayState {
  public:

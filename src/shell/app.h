@@ -192,6 +192,12 @@ class App {
   virtual std::shared_ptr<const Context> context() const { return nullptr; }
   // A script that runs at the start of every page of every window created afterwards.
   virtual void add_page_script(std::string source) { (void)source; }
+  // Puts text on the system clipboard, replacing what it held. Main thread. An error text when
+  // the clipboard cannot be written.
+  virtual std::optional<std::string> set_clipboard_text(const std::string& text) {
+    (void)text;
+    return std::string("the clipboard is not available");
+  }
   // One message of a page-side channel ({"__channel__": id} in a call's arguments), to the
   // window with the label. Any thread.
   virtual void send_channel(const std::string& label, uint64_t channel_id, const json& message) {

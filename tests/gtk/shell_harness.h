@@ -62,25 +62,36 @@ function report(value) { return call('report', {value}); }
 </script></body></html>)";
 }
 
-// Tests that move the one pointer of the display take turns: held for the test's length, so that
-// two of them running at once (ctest -j) never press into each other's windows.
+// Tests that move the one pointer of the display, or need one window to stay active, take turns:
+// held for the test's length, so that two of them running at once (ctest -j) never press into
+// each other's windows. Every other shell test holds the lock shared while its windows are up,
+// so that none of them maps a window (and takes the focus) in the middle of such a test.
 class PointerLock {
  public:
-  PointerLock() {
+  explicit PointerLock(int how = LOCK_EX) {
     const char* display = getenv("DISPLAY");
     const std::string path = "/tmp/wickmere-test-pointer-" + std::to_string(getuid()) + "-" +
                              std::string(display ? display : "none") + ".lock";
+    if (how == LOCK_SH && held_exclusive()) return;  // this process has it already
     fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
+    if (fd_ >= 0) flock(fd_, how);
+    exclusive_ = how == LOCK_EX;
+    if (exclusive_) ++held_exclusive();
   }
   ~PointerLock() {
+    if (exclusive_) --held_exclusive();
     if (fd_ >= 0) close(fd_);
   }
   PointerLock(const PointerLock&) = delete;
   PointerLock& operator=(const PointerLock&) = delete;
 
  private:
+  static int& held_exclusive() {
+    static int count = 0;
+    return count;
+  }
   int fd_ = -1;
+  bool exclusive_ = false;
 };
 
 class ShellTest : public ::testing::Test {
@@ -107,6 +118,7 @@ class ShellTest : public ::testing::Test {
 
   // Runs the shell until something calls App::exit or the deadline passes.
   int run_shell(SetupHandler setup, std::map<std::string, Command> commands, int deadline_ms = 20000) {
+    PointerLock shared(LOCK_SH);
     auto builder = make_builder();
     EXPECT_NE(builder, nullptr);
     if (!builder) return -1;

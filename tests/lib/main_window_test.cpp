@@ -1,4 +1,5 @@
 #include "lib/main_window.h"
+#include "overlay-core/src/chords.h"
 
 #include <gtest/gtest.h>
 
@@ -167,17 +168,26 @@ TEST(MainWindowSetup, CreationFailureIsTheSetupError) {
   EXPECT_EQ(wm::main_window_setup_with(app, std::nullopt), std::optional<std::string>("no display"));
 }
 
+// A chord pressed while the target window is in front, as the keyboard observer reports it.
+void press_chord() {
+  namespace ov = wm::overlay;
+  ov::set_trigger_chords({ov::KeyChord{0x4B, false, false, false}});
+  ov::set_hook_foreground_target(7);
+  ov::trigger_engine().key_down(0x4B, 7);
+  ov::trigger_engine().key_up(0x4B);
+}
+
 // The hook's slot is filled once per process, so this runs in a fresh one.
 void trigger_reaches_the_first_app_only() {
   FakeApp app;
   if (wm::main_window_setup_with(app, std::nullopt)) std::_Exit(2);
-  wm::fire_keyboard_trigger();
+  press_chord();
   if (app.emitted.size() != 1 || app.emitted[0].first != "overlay-trigger" ||
       !app.emitted[0].second.is_null())
     std::_Exit(3);
   FakeApp other;
   if (wm::main_window_setup_with(other, std::nullopt)) std::_Exit(2);
-  wm::fire_keyboard_trigger();
+  press_chord();
   if (app.emitted.size() != 2 || !other.emitted.empty()) std::_Exit(4);
   std::_Exit(0);
 }

@@ -1,6 +1,7 @@
 // The places of the log search on Linux, where the game runs under Steam's compatibility
-// layer: Steam keeps its libraries in libraryfolders.vdf as on Windows, with Linux paths.
-// There is no registry, no PowerShell and no Program Files here.
+// layer: Steam keeps its libraries in libraryfolders.vdf as on Windows, with Linux paths, and
+// the running game's Windows executable maps into its prefix's drive links. There is no
+// registry, no PowerShell and no Program Files here.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,16 +9,26 @@
 #include <system_error>
 
 #include "lib/log/log_location.h"
+#include "lib/overlay_commands.h"
+#include "overlay-core/src/discovery.h"
 
 namespace wm::log {
 namespace {
 
 class LinuxLogLocation final : public LogLocationPlatform {
  public:
-  std::optional<std::string> running_game_executable(std::string_view) override {
-    // The game's window is not looked up on this system yet, so the running game is never
-    // seen and the search goes on with the other places.
-    return std::nullopt;
+  std::optional<std::string> running_game_executable(std::string_view game) override {
+    auto* ws = overlay_window_system();
+    if (!ws) return std::nullopt;
+    const auto window = overlay::find_window_for_game(*ws, game);
+    if (!window) return std::nullopt;
+    const uint32_t pid = ws->process_id(window->hwnd);
+    const auto exe = ws->process_executable(pid);
+    if (!exe || exe->empty()) return std::nullopt;
+    if (exe->front() == '/') return exe;  // a native program
+    const auto prefix = ws->process_prefix(pid);
+    if (!prefix) return std::nullopt;
+    return path_in_wine_prefix(*prefix, *exe);
   }
   std::optional<std::string> read_hkcu_string(std::string_view, std::string_view) override {
     return std::nullopt;

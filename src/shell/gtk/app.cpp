@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 
 #include "lib/crash_log.h"
 #include "shell/app_config.h"
+#include "shell/display_backend.h"
 #include "shell/gtk/shell.h"
 #include "shell/plugin_path.h"
 #include "shell/plugin_window.h"
@@ -259,6 +261,15 @@ void ShellApp::on_page_message(ShellWindow& window, std::string body, Reply repl
   router_.route(*this, std::move(call), uri ? uri : "");
 }
 
+std::optional<std::string> ShellApp::set_clipboard_text(const std::string& text) {
+  GtkClipboard* clipboard = gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD);
+  if (!clipboard) return std::string("the clipboard is not available");
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+    return std::string("the text is not valid UTF-8");
+  gtk_clipboard_set_text(clipboard, text.data(), static_cast<gint>(text.size()));
+  return std::nullopt;
+}
+
 void ShellApp::open_externally(ShellWindow& window, const std::string& url) {
   Call call;
   call.name = "plugin:opener|open_url";
@@ -383,5 +394,12 @@ class GtkBuilder : public Builder {
 }  // namespace wm::shell::gtk
 
 namespace wm::shell {
-std::unique_ptr<Builder> make_builder() { return std::make_unique<gtk::GtkBuilder>(); }
+std::unique_ptr<Builder> make_builder() {
+  // Decided before GTK opens any display: see display_backend.h.
+  const auto display = choose_display_backend(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                                              std::getenv("GDK_BACKEND"));
+  if (display.force_x11) gdk_set_allowed_backends("x11");
+  if (display.notice) std::fprintf(stderr, "%s\n", display.notice->c_str());
+  return std::make_unique<gtk::GtkBuilder>();
+}
 }  // namespace wm::shell

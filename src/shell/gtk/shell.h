@@ -143,6 +143,7 @@ class ShellApp : public App {
   }
   std::shared_ptr<void> get_resource(uint64_t rid) override { return resources_.get(rid); }
   void read_clipboard_text(std::function<void(Result<std::string>)> done) override;  // clipboard.cpp
+  std::optional<std::string> set_clipboard_text(const std::string& text) override;
 
   // One page message from a window's ipc handler.
   void on_page_message(ShellWindow& window, std::string body, Reply reply);

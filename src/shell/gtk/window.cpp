@@ -224,11 +224,14 @@ Result<Monitor> ShellWindow::current_monitor() {
   if (!window_) return closed_r<Monitor>(label_);
   GdkDisplay* display = gdk_display_get_default();
   GdkMonitor* m = nullptr;
-  if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_)))
-    m = gdk_display_get_monitor_at_window(display, gdk);
-  if (!m)
+  // The monitor at the position last asked for: the server applies a move later, so the one it
+  // reports can still be where the window was before (saved bounds on another monitor).
+  if (geometry.width > 0 && geometry.height > 0)
     m = gdk_display_get_monitor_at_point(display, geometry.x + geometry.width / 2,
                                          geometry.y + geometry.height / 2);
+  if (!m)
+    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_)))
+      m = gdk_display_get_monitor_at_window(display, gdk);
   if (!m) return Result<Monitor>::failure("window " + label_ + " is on no monitor");
   return Result<Monitor>::success(monitor_info(m));
 }
