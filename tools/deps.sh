@@ -6,8 +6,8 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
-  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libx11-dev libxext-dev
-  nlohmann-json3-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libx11-dev libxext-dev libxtst-dev libsodium-dev
+  nlohmann-json3-dev libcpp-httplib-dev libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang-format
   nodejs npm
   webkit2gtk-driver xvfb xauth openbox x11-utils xdotool dbus-x11 chromium

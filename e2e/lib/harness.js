@@ -93,6 +93,8 @@ export function envFor(folders, extra = {}) {
     XDG_CACHE_HOME: join(folders.home, '.cache'),
     // No accessibility bus under Xvfb; keep GTK from looking for one.
     NO_AT_BRIDGE: '1',
+    // The page checks for updates at start: keep that on a closed loopback port.
+    WICKMERE_TEST_UPDATER_ENDPOINT: 'https://127.0.0.1:9/feed',
   });
   for (const [k, v] of Object.entries(extra)) {
     if (v === undefined) delete env[k];

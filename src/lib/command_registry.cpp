@@ -3,6 +3,7 @@
 #include "lib/log/log_commands.h"
 #include "lib/speech_stubs.h"
 #include "lib/store_commands.h"
+#include "lib/update_commands.h"
 #include "lib/window_commands.h"
 
 namespace wm {
@@ -14,6 +15,7 @@ CommandTable make_command_table() {
   register_speech_stub_commands(table);
   register_window_commands(table);
   register_log_commands(table);
+  register_update_commands(table);
   return table;
 }
 

@@ -197,6 +197,16 @@ class App {
   virtual void send_channel(const std::string& label, uint64_t channel_id, const json& message) {
     (void)label, (void)channel_id, (void)message;
   }
+  // Objects that pages hold by a numeric id; `plugin:resources|close` releases them. Any thread.
+  // A shell that keeps none answers 0 and nullptr.
+  virtual uint64_t add_resource(std::shared_ptr<void> resource) {
+    (void)resource;
+    return 0;
+  }
+  virtual std::shared_ptr<void> get_resource(uint64_t rid) {
+    (void)rid;
+    return nullptr;
+  }
 };
 
 // A shell plug-in. start() runs in registration order before the event loop; an error text

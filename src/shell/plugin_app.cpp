@@ -101,18 +101,6 @@ class ProcessPlugin : public Plugin {
   }
 };
 
-// Granted areas whose work is not built on this platform yet: a clear error for every op.
-class UnavailablePlugin : public Plugin {
- public:
-  explicit UnavailablePlugin(std::string name) : name_(std::move(name)) {}
-  std::string name() const override { return name_; }
-  std::optional<std::string> start(App&) override { return std::nullopt; }
-  bool handle(App&, Call& call) override { return handle_unavailable_op(call); }
-
- private:
-  std::string name_;
-};
-
 class OpenerPlugin : public Plugin {
  public:
   OpenerPlugin(bool intercept, UrlLauncher launch) : intercept_(intercept), launch_(std::move(launch)) {}
@@ -160,10 +148,6 @@ class OpenerPlugin : public Plugin {
 }  // namespace
 
 std::unique_ptr<Plugin> make_process_plugin() { return std::make_unique<ProcessPlugin>(); }
-std::unique_ptr<Plugin> make_updater_plugin() { return std::make_unique<UnavailablePlugin>("updater"); }
-std::unique_ptr<Plugin> make_global_shortcut_plugin() {
-  return std::make_unique<UnavailablePlugin>("global-shortcut");
-}
 std::unique_ptr<Plugin> make_opener_plugin_with(bool intercept_links, UrlLauncher launch) {
   return std::make_unique<OpenerPlugin>(intercept_links, std::move(launch));
 }

@@ -1,5 +1,6 @@
 // The shell's small areas (app, resources, and the ones this platform does not offer) and the
-// plug-ins whose logic needs no platform: process, updater, global shortcuts, the URL opener.
+// plug-ins whose logic needs no platform: process and the URL opener. The updater is in
+// plugin_updater.h.
 #pragma once
 
 #include <functional>
@@ -32,11 +33,12 @@ bool handle_resources_op(ResourceTable& resources, Call& call);
 bool handle_unavailable_op(Call& call);
 std::string unavailable_text(const std::string& command);
 
-// The plug-ins that run() registers. The dialog plug-in and the opener's launcher belong to the
-// platform's back end (make_dialog_plugin, make_opener_plugin there).
+// The plug-ins that run() registers. The dialog and global-shortcut plug-ins and the opener's
+// launcher belong to the platform's back end (make_dialog_plugin, make_opener_plugin,
+// make_global_shortcut_plugin there).
 std::unique_ptr<Plugin> make_process_plugin();
 std::unique_ptr<Plugin> make_updater_plugin();
-std::unique_ptr<Plugin> make_global_shortcut_plugin();
+std::unique_ptr<Plugin> make_global_shortcut_plugin();             // the platform's back end
 std::unique_ptr<Plugin> make_dialog_plugin();                      // the platform's back end
 std::unique_ptr<Plugin> make_opener_plugin(bool intercept_links);  // the platform's back end
 

@@ -112,11 +112,10 @@ TEST(ProcessOps, ExitWithItsCodeAndRestart) {
 }
 
 TEST(UnavailableAreas, AnswerAClearError) {
-  FakeApp app;
   std::vector<Answer> answers;
-  Call c = make_call("plugin:updater|check", json::object(), "main", answers);
-  ASSERT_TRUE(make_updater_plugin()->handle(app, c));
-  EXPECT_EQ(answers.back().error, "plugin:updater|check is not available in this version of Wickmere");
+  Call c = make_call("plugin:tray|new", json::object(), "main", answers);
+  ASSERT_TRUE(handle_unavailable_op(c));
+  EXPECT_EQ(answers.back().error, "plugin:tray|new is not available in this version of Wickmere");
 }
 
 }  // namespace

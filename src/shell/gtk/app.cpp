@@ -16,6 +16,7 @@
 #include "shell/gtk/shell.h"
 #include "shell/plugin_path.h"
 #include "shell/plugin_window.h"
+#include "shell/update_install.h"
 
 namespace wm::shell::gtk {
 
@@ -349,7 +350,8 @@ class GtkBuilder : public Builder {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv("/proc/self/exe", argv.data());
+    // Not /proc/self/exe: after an update that names the replaced file, not the new one.
+    execv(running_executable().c_str(), argv.data());
     // execv only returns on failure; the program then ends as after a plain exit.
   }
 

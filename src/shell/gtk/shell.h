@@ -135,6 +135,10 @@ class ShellApp : public App {
   std::shared_ptr<const Context> context() const override { return context_; }
   void add_page_script(std::string source) override { page_scripts_.push_back(std::move(source)); }
   void send_channel(const std::string& label, uint64_t channel_id, const json& message) override;
+  uint64_t add_resource(std::shared_ptr<void> resource) override {
+    return resources_.add(std::move(resource));
+  }
+  std::shared_ptr<void> get_resource(uint64_t rid) override { return resources_.get(rid); }
 
   // One page message from a window's ipc handler.
   void on_page_message(ShellWindow& window, std::string body, Reply reply);
