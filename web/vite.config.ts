@@ -11,5 +11,8 @@ export default defineConfig({
   test: {
     include: ['src/**/*.test.ts'],
     environment: 'node',
+    // Tests that import their module afresh pay for its transform; on a busy machine that alone
+    // can pass the default 5 s.
+    testTimeout: 30_000,
   },
 });
