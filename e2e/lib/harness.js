@@ -175,10 +175,11 @@ async function killAndWait(pid, timeout = 5000) {
   }
 }
 
-// Starts the program directly. Resolves `exited` with { code, signal, stdout, stderr, ms }.
-export function launch(folders, { args = [], env = {} } = {}) {
+// Starts the program directly (`exe`: another copy of it). Resolves `exited` with
+// { code, signal, stdout, stderr, ms }.
+export function launch(folders, { args = [], env = {}, exe = binary } = {}) {
   const started = Date.now();
-  const child = spawn(binary, args, {
+  const child = spawn(exe, args, {
     env: envFor(folders, env),
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -260,9 +261,10 @@ async function openSession(port, capabilities) {
 // hands it the environment it was started with. mode 'target': the harness starts the program
 // itself, so its exit code and output are ours, and the driver attaches to its inspector port.
 export class App {
-  constructor(folders, { mode = 'driver', args = [], env = {} } = {}) {
+  constructor(folders, { mode = 'driver', args = [], env = {}, exe = binary } = {}) {
     this.folders = folders ?? makeFolders();
     this.mode = mode;
+    this.exe = exe;
     this.args = args;
     this.env = env;
     this.browser = null;
@@ -282,11 +284,12 @@ export class App {
     this.liveEntry = entry;
     const env = envFor(this.folders, this.env);
     const capabilities = {
-      'webkitgtk:browserOptions': { binary, args: ['--automation', ...this.args] },
+      'webkitgtk:browserOptions': { binary: this.exe, args: ['--automation', ...this.args] },
     };
     if (this.mode === 'target') {
       const inspector = await freePort();
       this.proc = launch(this.folders, {
+        exe: this.exe,
         args: ['--automation', ...this.args],
         env: { ...this.env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}` },
       });

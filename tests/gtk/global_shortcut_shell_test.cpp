@@ -1,6 +1,7 @@
 // A page of the real shell registers a hot key and gets its presses on its channel.
 #include <gtest/gtest.h>
 
+#include "keyboard_lock.h"
 #include "shell/plugin_app.h"
 #include "shell_harness.h"
 
@@ -13,6 +14,7 @@ namespace wm::shell::testing {
 namespace {
 
 TEST_F(ShellTest, APageRegistersAHotKeyAndItsChannelGetsPressAndRelease) {
+  KeyboardLock keyboard_turn;
   assets_->html("/", test_page(R"(
     window.__WICKMERE_BRIDGE__ = { deliver(m) { report({delivered: m}); } };
     await call('plugin:event|ready', {});

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "keyboard_lock.h"
 #include "shell/plugin_app.h"
 #include "shell/plugin_fakes.h"
 #include "shell/plugin_global_shortcut.h"
@@ -107,6 +108,7 @@ TEST_F(X11GlobalShortcuts, AChordHeldByAnotherClientIsAlreadyRegisteredAndUnregi
 }
 
 TEST_F(X11GlobalShortcuts, PressAndReleaseReachTheChannelWithNumLockOn) {
+  wm::shell::testing::KeyboardLock keyboard_turn;
   ASSERT_TRUE(reg("CommandOrControl+Shift+J").ok);
   ASSERT_TRUE(reg("Alt+F9").ok);
   int opcode, event, error, major = XkbMajorVersion, minor = XkbMinorVersion;

@@ -304,3 +304,47 @@ TEST_F(Updater, AFolderThatIsNotWritableOrAReleasedHandleInstallsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Updater, ADownloadWithoutALengthStartsWithNullAndAFailedOneInstallsNothing) {
+  server.server.Get("/chunked", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider(
+        "application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
+          if (offset < new_program.size())
+            sink.write(new_program.data() + offset, std::min<size_t>(100000, new_program.size() - offset));
+          else
+            sink.done();
+          return true;
+        });
+  });
+  auto p = plugin();
+  auto offer_for = [&](const std::string& path) {
+    json f = {{"version", "1.0.13"}, {"url", server.url(path)}, {"signature", key.sign(new_program)}};
+    feed = f.dump();
+    Answer offer = call(*p, "check", json::object());
+    EXPECT_TRUE(offer.ok && offer.value.is_object()) << offer.error;
+    return offer.value["rid"];
+  };
+
+  Answer missing =
+      call(*p, "download_and_install", {{"rid", offer_for("/missing")}, {"onEvent", {{"__channel__", 3}}}});
+  EXPECT_EQ(missing.error, "the update download answered 404 Not Found");
+  EXPECT_EQ(read_file(target), old_program);
+  EXPECT_TRUE(leftovers().empty());
+
+  {
+    std::lock_guard lock(app.mutex);
+    app.events.clear();
+  }
+  Answer chunked =
+      call(*p, "download_and_install", {{"rid", offer_for("/chunked")}, {"onEvent", {{"__channel__", 3}}}});
+  ASSERT_TRUE(chunked.ok) << chunked.error;
+  EXPECT_EQ(read_file(target), new_program);
+  std::lock_guard lock(app.mutex);
+  ASSERT_FALSE(app.events.empty());
+  EXPECT_EQ(app.events.front().dump(), R"({"event":"Started","data":{"contentLength":null}})");
+  EXPECT_EQ(app.events.back().dump(), R"({"event":"Finished"})");
+}
+
+}  // namespace
