@@ -55,7 +55,7 @@ test('the guide shows once, and finishing it places the window', { timeout: 120_
   await app.waitForSelector('.app-shell');
   await app.waitForSelector('.waiting-screen');
   await click(app, '.waiting-screen .btn-ghost');
-  await app.waitForSelector('.settings-overlay');
+  await app.waitForSelector('.settings-content .hotkey-row');
   await app.screenshot('settings-hotkeys');
   await click(app, '.back-settings');
   // Our own read of the mark answers after the page's own, which went out first.

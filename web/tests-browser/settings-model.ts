@@ -91,15 +91,3 @@ export async function scriptAnswers(host: Host, ...cmds: string[]): Promise<void
     });
   }
 }
-
-/** Adds answers to the end of a command's script. */
-export function queueAnswers(host: Host, cmd: string, ...answers: Scripted[]): Promise<void> {
-  return host.run(
-    (mock, arg) => {
-      const { cmd, answers } = arg as { cmd: string; answers: Scripted[] };
-      const all = (mock.state.extra.answers ??= {}) as Record<string, Scripted[]>;
-      (all[cmd] ??= []).push(...answers);
-    },
-    { cmd, answers },
-  );
-}

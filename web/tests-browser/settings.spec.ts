@@ -1,7 +1,7 @@
 import { test, expect, pauseClock, useLanguage, type Host } from './fixtures';
 import type { Page } from '@playwright/test';
 import type { MockSetup } from './mock-host';
-import { queueAnswers, scriptAnswers, type Scripted } from './settings-model';
+import { scriptAnswers, type Scripted } from './settings-model';
 
 async function open(
   page: Page,

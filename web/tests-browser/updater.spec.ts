@@ -211,3 +211,15 @@ test('a manual check started while the background turn is due makes the turn ski
   await expect(page.locator('.about-status')).toHaveText('Update v1.0.13 available');
   expect(await host.calls('plugin:updater|check')).toHaveLength(2);
 });
+
+test('a host that cannot update itself shows the offer without Install', async ({ page, host }) => {
+  await host.handle('update_supported', () => ({ ok: false }));
+  await start(page, host, [{ ok: { rid: 3, version: '1.0.13' } }]);
+  const bar = page.locator('.update-new');
+  await expect(bar).toHaveText(/Update v1\.0\.13 available/);
+  await expect(bar.getByRole('button', { name: 'Install' })).toHaveCount(0);
+  await page.locator('.tab-options-btn').click();
+  await page.locator('.settings-nav-btn[data-section="about"]').click();
+  await expect(page.locator('.update-check')).toBeVisible();
+  await expect(page.locator('.update-install')).toHaveCount(0);
+});
