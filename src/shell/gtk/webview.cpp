@@ -2,8 +2,8 @@
 // message handler (page -> host) and deliveries into the page's bridge (host -> page).
 #include <cmath>
 
-#include "shell/gtk/resize_edges.h"
 #include "shell/gtk/render_policy.h"
+#include "shell/gtk/resize_edges.h"
 #include "shell/gtk/shell.h"
 #include "shell/permissions.h"
 

@@ -6,6 +6,7 @@ import { registerWidgetView } from '$lib/widget/views';
 import { installCampaignHotkeys } from './actions';
 import LogBanner from './follow/LogBanner.svelte';
 import { logFollow } from './follow/follow.svelte';
+import { followSettingsAndOnboarding, installSettingsLink } from './follow/settings-link.svelte';
 import CampaignHudView from './hud/CampaignHudView.svelte';
 import CampaignPanel from './panel/CampaignPanel.svelte';
 import RewardsPanel from './rewards/RewardsPanel.svelte';
@@ -18,10 +19,18 @@ registerTabView('timer', TimerView);
 registerTabView('session', SessionView);
 registerWidgetView('campaign-hud', CampaignHudView);
 installCampaignHotkeys();
+installSettingsLink();
 
 setMainFeatures({
   loadGameStores: () => void logFollow.loadGameStores(),
-  startLogAutoDetect: () => logFollow.startLogAutoDetect(),
+  startLogAutoDetect: (page) => {
+    const stopLink = followSettingsAndOnboarding(page);
+    const stopDetect = logFollow.startLogAutoDetect();
+    return () => {
+      stopDetect();
+      stopLink();
+    };
+  },
   startRunningGameLogCheck: (page) => logFollow.startRunningGameLogCheck(page),
   pollLog: (page) => void logFollow.pollLog(page),
   publishCampaignHud: (page) => logFollow.publishCampaignHud(page),
