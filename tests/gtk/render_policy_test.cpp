@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
 namespace wm::shell::gtk {
 namespace {
@@ -15,6 +16,8 @@ struct PolicyCase {
   const char* always_software;
   bool without_compositing;
 };
+
+void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.name; }
 
 class DrawWithoutCompositing : public ::testing::TestWithParam<PolicyCase> {};
 

@@ -229,16 +229,22 @@ std::optional<std::string> ShellWindow::build(const WindowOptions& o) {
   if (label_ != "main")
     if (auto main = std::static_pointer_cast<ShellWindow>(app_.get_window("main")); main && main->alive())
       main_view = main->view();
-  view_ = WEBKIT_WEB_VIEW(
-      main_view
-          ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", main_view, "user-content-manager", content_,
-                         "is-controlled-by-automation", controlled, nullptr)
-          : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_.web_context(), "user-content-manager",
-                         content_, "is-controlled-by-automation", controlled, nullptr));
-  WebKitSettings* settings = webkit_web_view_get_settings(view_);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  apply_acceleration_policy(settings);
+  // The settings are fixed before the view exists: a related view shares its web process with
+  // the main view, and a process whose views disagree on compositing (or are told to switch after
+  // it started) ends. Related views take the main view's settings object itself.
+  WebKitSettings* settings = main_view ? webkit_web_view_get_settings(main_view) : webkit_settings_new();
+  if (!main_view) {
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    apply_acceleration_policy(settings);
+  }
+  view_ = WEBKIT_WEB_VIEW(main_view ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", main_view,
+                                                   "settings", settings, "user-content-manager", content_,
+                                                   "is-controlled-by-automation", controlled, nullptr)
+                                    : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_.web_context(),
+                                                   "settings", settings, "user-content-manager", content_,
+                                                   "is-controlled-by-automation", controlled, nullptr));
+  if (!main_view) g_object_unref(settings);
   if (o.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);
