@@ -262,8 +262,9 @@ test.describe('log follow-up', () => {
     await expect(current).toHaveAttribute('data-zone', 'act1_grelwood');
     await expect(current.locator('.zone-name')).toHaveText('Il Grelwood');
     await page.locator('.tab-options-btn').click();
+    await page.locator('.settings-nav-btn[data-section="language"]').click();
     await page.locator('#language-select').selectOption('en');
-    await page.getByRole('button', { name: 'Close settings' }).click();
+    await page.locator('.back-settings').click();
     await expect(page.locator('.view-tab[data-tab="campaign"]')).toHaveText('Campaign');
     await expect(page.locator('.zone-current')).toHaveAttribute('data-zone', 'act1_grelwood');
     await expect(page.locator('.zone-current .zone-name')).toHaveText('The Grelwood');

@@ -48,7 +48,7 @@ test('the settings button opens and closes the panel without changing the tab', 
   await expect(page.locator('.settings-overlay')).toBeVisible();
   await page.locator('.back-settings').click();
   await expect(page.locator('.view-tab.active')).toHaveAttribute('data-tab', 'stash');
-  await expect(page.locator('.tab-placeholder')).toHaveAttribute('data-tab', 'stash');
+  await expect(page.locator('.regex-view')).toBeVisible();
 });
 
 test('a page started in English says so in its document language', async ({ page, host }) => {

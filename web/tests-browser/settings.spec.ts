@@ -82,9 +82,10 @@ test('log file: Auto Detect that finds nothing, then finds the log', async ({ pa
   const store = await host.store();
   expect(store.TALLOWMARK_POE2_LOG_FILE_PATH_V1).toBe('/g/Client.txt');
   expect(JSON.parse(store.TALLOWMARK_POE2_LOG_WATCHER_V1)).toMatchObject({ offset: 4096 });
-  expect((await host.calls('read_log_tail')).map((c) => c.args)).toEqual([
-    { path: '/g/Client.txt', fromByte: 9007199254740991 },
-  ]);
+  // The watcher starts at the end; the log follow-up then scans the file from its start.
+  const tails = (await host.calls('read_log_tail')).map((c) => c.args);
+  expect(tails[0]).toEqual({ path: '/g/Client.txt', fromByte: 9007199254740991 });
+  expect(tails.slice(1).every((a) => a.fromByte === 0 && a.path === '/g/Client.txt')).toBe(true);
   expect((await host.calls('detect_log_file')).map((c) => c.args)).toEqual(
     Array(4).fill({ game: 'poe2' }),
   );
@@ -275,10 +276,7 @@ for (const [value, text, fill] of [
   });
 }
 
-test('appearance: theme, scale and capture hiding; no Discord row until presence is there', async ({
-  page,
-  host,
-}) => {
+test('appearance: theme, scale, capture hiding and the Discord switch', async ({ page, host }) => {
   await open(page, host, 'appearance', {}, { failing: { set_capture_hidden: 'no compositor' } });
   await page.locator('.theme-option[data-theme-id="aldur"]').click();
   await expect(page.locator('.theme-option.active')).toHaveAttribute('data-theme-id', 'aldur');
@@ -293,7 +291,12 @@ test('appearance: theme, scale and capture hiding; no Discord row until presence
   await expect(capture).toBeChecked();
   expect(await page.evaluate(() => localStorage.getItem('CW_CAPTURE_HIDDEN_V1'))).toBe('true');
   expect((await host.calls('set_capture_hidden')).map((c) => c.args)).toEqual([{ hidden: true }]);
-  await expect(page.locator('.discord-presence')).toHaveCount(0);
+  const discord = page.locator('.discord-presence');
+  await expect(discord).not.toBeChecked();
+  await discord.check();
+  await expect
+    .poll(() => page.evaluate(() => localStorage.getItem('CW_DISCORD_PRESENCE_V1')))
+    .toBe('true');
 });
 
 test('about: version, credits links and a manual check', async ({ page, host }) => {

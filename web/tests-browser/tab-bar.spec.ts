@@ -59,6 +59,6 @@ for (const locale of ['it', 'en'] as const)
             path: `test-results/screenshots/tab-bar-${locale}-${width}px-zoom-${zoom}.png`,
           });
           await page.locator('.tab-options-btn').click();
-          await expect(page.locator('.settings-panel')).toBeVisible();
+          await expect(page.locator('.settings-overlay')).toBeVisible();
         });
       });
