@@ -1,11 +1,11 @@
-// The fake game (build/fake_game) as the compatibility layer shows a game in /proc: the loader's
+// The fake game (build-test/fake_game) as the compatibility layer shows a game in /proc: the loader's
 // name first, then the Windows program; and a prefix with the game's folder and its log.
 import { spawn } from 'node:child_process';
 import { mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { repo, waitFor } from './harness.js';
 
-const fakeGameBinary = join(repo, 'build', 'fake_game');
+const fakeGameBinary = join(repo, 'build-test', 'fake_game');
 const GAME_FOLDER = ['Program Files (x86)', 'Grinding Gear Games', 'Path of Exile 2'];
 const GAME_EXE = `C:\\${GAME_FOLDER.join('\\')}\\PathOfExile_x64.exe`;
 

@@ -37,6 +37,7 @@ test(
     writeFileSync(
       settingsFile(folders),
       JSON.stringify({
+        TALLOWMARK_ONBOARDING_COMPLETE_V1: '1',
         TALLOWMARK_POE2_LOG_FILE_PATH_V1: log,
         TALLOWMARK_POE2_LOG_WATCHER_V1: JSON.stringify({
           offset: statSync(log).size,

@@ -41,7 +41,7 @@ for (const [name, fault] of [
 ]) {
   test(`${name} after the web engine has started reaches the crash log`, { timeout: 60_000 }, async () => {
     const folders = makeFolders();
-    const proc = launch(folders, { env: { WICKMERE_TEST_FAULT: fault } });
+    const proc = launch(folders, { program: faultBinary, env: { WICKMERE_TEST_FAULT: fault } });
     const result = await exitOf(proc, 30_000);
     assert.equal(result.signal, 'SIGSEGV', `${result.code} ${result.stderr}`);
     const file = crashFile(folders);

@@ -11,6 +11,7 @@ import {
   cleanup,
   launch,
   makeFolders,
+  onboardedFolders,
   screenshotScreen,
   waitFor,
   waitForWindow,
@@ -27,7 +28,7 @@ test(
   'the overlay attaches to the fake game, finds its log, and waits again when it closes',
   { timeout: 120_000 },
   async () => {
-    const folders = makeFolders();
+    const folders = onboardedFolders();
     const { prefix, log } = makePrefix(folders);
     const app = await App.start({ folders });
     await app.waitForSelector('.waiting-screen');
@@ -80,7 +81,7 @@ test(
 // Ctrl+K as a trigger chord: typed while the game is active it reaches the page, which toggles
 // the main window away; typed while the program's own window is active it does nothing.
 test('a trigger chord typed in the game hides the main window', { timeout: 120_000 }, async () => {
-  const folders = makeFolders();
+  const folders = onboardedFolders();
   const { prefix } = makePrefix(folders);
   const app = await App.start({ folders });
   await app.waitForSelector('.app-shell');
@@ -121,7 +122,7 @@ test(
   'with a Wayland display beside X11 the windows still open on X11',
   { timeout: 90_000 },
   async () => {
-    const folders = makeFolders();
+    const folders = onboardedFolders();
     const socket = 'wickmere-wayland';
     const weston = spawn(
       'weston',

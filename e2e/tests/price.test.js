@@ -7,7 +7,7 @@ import { promisify } from 'node:util';
 import { createServer } from 'node:http';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { App, cleanup, repo, waitFor } from '../lib/harness.js';
+import { App, cleanup, faultBinary, onboardedFolders, repo, waitFor } from '../lib/harness.js';
 
 after(cleanup);
 
@@ -72,7 +72,11 @@ test('an item on the clipboard shows its price in the price tab', { timeout: 120
   const fake = await tradeFake();
   const clip = putOnClipboard(ITEM);
   try {
-    const app = await App.start({ env: { WICKMERE_TEST_TRADE_URL: `http://127.0.0.1:${fake.port}/` } });
+    const app = await App.start({
+      folders: onboardedFolders(),
+      // The trade site can be pointed at a loopback server only in the test build.
+      program: faultBinary,
+      env: { WICKMERE_TEST_TRADE_URL: `http://127.0.0.1:${fake.port}/` } });
     await app.waitForSelector('.app-shell');
     // A fresh profile waits for the game; go on without it.
     await waitFor(
@@ -108,7 +112,7 @@ test('an item on the clipboard shows its price in the price tab', { timeout: 120
 });
 
 test('an image or nothing on the clipboard is no text', { timeout: 90_000 }, async () => {
-  const app = await App.start();
+  const app = await App.start({ folders: onboardedFolders() });
   await app.waitForSelector('.app-shell');
   const read = () => app.ipc('price_check_clipboard');
   assert.match((await read()).error, /^Appunti vuoti o non testuali: /); // nothing on it yet

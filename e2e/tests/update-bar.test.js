@@ -4,7 +4,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFileSync, chmodSync, mkdirSync, readFileSync, readlinkSync } from 'node:fs';
 import { join } from 'node:path';
-import { App, binary, cleanup, onboardedFolders, waitFor, waitForWindow } from '../lib/harness.js';
+import { App, faultBinary as binary, cleanup, onboardedFolders, waitFor, waitForWindow } from '../lib/harness.js';
 import { startFeed, testKey } from '../lib/update-feed.js';
 
 after(cleanup);
@@ -25,7 +25,7 @@ test(
     const feed = await startFeed({ version: '1.0.13', release, key: testKey() });
     after(() => feed.server.close());
 
-    const app = await App.start({ folders, mode: 'target', exe, env: feed.env });
+    const app = await App.start({ folders, mode: 'target', program: exe, env: feed.env });
     await waitFor(
       () => app.exec(() => document.querySelector('.update-new .update-title')?.textContent ?? ''),
       { timeout: 30_000, what: 'the update bar' },

@@ -6,7 +6,7 @@ import { createServer } from 'node:https';
 import { generateKeyPairSync, randomBytes, sign } from 'node:crypto';
 import { copyFileSync, chmodSync, mkdirSync, readFileSync, readlinkSync } from 'node:fs';
 import { join } from 'node:path';
-import { App, binary, cleanup, makeFolders, repo, waitFor, waitForWindow } from '../lib/harness.js';
+import { App, faultBinary as binary, cleanup, makeFolders, repo, waitFor, waitForWindow } from '../lib/harness.js';
 
 after(cleanup);
 
