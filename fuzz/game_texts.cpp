@@ -9,7 +9,7 @@
 #include "lib/overlay_commands.h"
 #include "overlay-core/src/checks.h"
 #include "overlay-core/src/platform/linux/process_linux.h"
-#include "overlay-core/src/utf8.h"
+#include "text/utf8.h"
 
 using namespace wm;
 
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)proc::effective_uid_from_status(text);
   (void)proc::wine_prefix_from_environ(text);
   (void)overlay::config_says_exclusive_fullscreen(text);
-  (void)overlay::utf8_lossy(text);
+  (void)text::utf8_lossy(text);
   // The same bytes as a page's argument object for set_overlay_triggers. A page message never
   // nests deeper than the envelope check allows, so deeper inputs are not a case here.
   int depth = 0, deepest = 0;

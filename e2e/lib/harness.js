@@ -510,6 +510,19 @@ export async function windowsOf(pid, title) {
   }
 }
 
+// Clicks the page's element once it exists and is enabled.
+export const clickWhenReady = (app, selector) =>
+  waitFor(
+    () =>
+      app.exec((s) => {
+        const el = document.querySelector(s);
+        if (!el || el.disabled) return false;
+        el.click();
+        return true;
+      }, selector),
+    { what: `${selector} to be clickable` },
+  );
+
 export async function waitForWindow(pid, title = 'Wickmere', timeout = 15_000) {
   const ids = await waitFor(
     async () => {

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import {
   App,
   cleanup,
+  clickWhenReady as click,
   onboardedFolders,
   waitFor,
   waitForWindow,
@@ -13,18 +14,6 @@ import {
 } from '../lib/harness.js';
 
 after(cleanup);
-
-const click = (app, selector) =>
-  waitFor(
-    () =>
-      app.exec((s) => {
-        const el = document.querySelector(s);
-        if (!el || el.disabled) return false;
-        el.click();
-        return true;
-      }, selector),
-    { what: `${selector} to be clickable` },
-  );
 
 const registered = (app, shortcut) =>
   app.call('plugin:global-shortcut|is_registered', { shortcut });

@@ -2,21 +2,9 @@
 // the mark and moves the window to the left edge of its screen, and the next start skips it.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { App, cleanup, makeFolders, waitFor, waitForWindow, windowFacts } from '../lib/harness.js';
+import { App, cleanup, clickWhenReady as click, makeFolders, waitFor, waitForWindow, windowFacts } from '../lib/harness.js';
 
 after(cleanup);
-
-const click = (app, selector) =>
-  waitFor(
-    () =>
-      app.exec((s) => {
-        const el = document.querySelector(s);
-        if (!el || el.disabled) return false;
-        el.click();
-        return true;
-      }, selector),
-    { what: `${selector} to be clickable` },
-  );
 
 test('the guide shows once, and finishing it places the window', { timeout: 120_000 }, async () => {
   const folders = makeFolders();

@@ -11,10 +11,10 @@
 
 #include "lib/folders.h"
 #include "lib/log/log_location.h"
-#include "lib/log/utf8.h"
 #include "lib/startup.h"
 #include "overlay-core/src/checks.h"
 #include "overlay-core/src/discovery.h"
+#include "text/utf8.h"
 
 namespace wm {
 namespace {
@@ -139,7 +139,7 @@ Answer attach_to_game(CommandContext& ctx) {
 Answer running_game_log_file(CommandContext& ctx) {
   const std::string game = ctx.args.text("game");
   if (auto hit = log::detect_log_from_game_window(log::system_log_location(), game))
-    return Answer::success(log::utf8_lossy(*hit));
+    return Answer::success(wm::text::utf8_lossy(*hit));
   return Answer::success(nullptr);
 }
 
@@ -251,7 +251,7 @@ bool game_in_exclusive_fullscreen(const std::optional<std::string>& documents,
     text << in.rdbuf();
     if (in.bad()) continue;
     // The first configuration file found is the game's; later places are not looked at.
-    return ov::config_says_exclusive_fullscreen(log::utf8_lossy(text.str()));
+    return ov::config_says_exclusive_fullscreen(wm::text::utf8_lossy(text.str()));
   }
   return false;
 }
@@ -262,7 +262,7 @@ std::optional<std::string> detect_build_folder(const std::optional<std::string>&
   const auto path = std::filesystem::path(*documents) / "My Games" / folder_name(game) / "BuildPlanner";
   std::error_code ec;
   if (!std::filesystem::is_directory(path, ec)) return std::nullopt;
-  return log::utf8_lossy(path.string());
+  return wm::text::utf8_lossy(path.string());
 }
 
 void register_overlay_commands(CommandTable& table) {

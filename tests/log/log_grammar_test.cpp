@@ -4,7 +4,7 @@
 #include <string>
 
 #include "lib/log/log_grammar.h"
-#include "lib/log/utf8.h"
+#include "text/utf8.h"
 
 namespace wm::log {
 namespace {
@@ -190,8 +190,8 @@ TEST(Utf8Lossy, ReplacesEachBrokenSequence) {
       {"\xF0\x9F\x98", "\xEF\xBF\xBD"},
   };
   for (const auto& [in, want] : cases) {
-    EXPECT_EQ(utf8_lossy(in), want);
-    EXPECT_EQ(is_valid_utf8(in), in == want);
+    EXPECT_EQ(text::utf8_lossy(in), want);
+    EXPECT_EQ(text::is_valid_utf8(in), in == want);
   }
 }
 

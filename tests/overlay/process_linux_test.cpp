@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "overlay-core/src/utf8.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -54,13 +54,13 @@ TEST(ProcessFiles, Parsers) {
 }
 
 TEST(Utf8, InvalidBytesAreReplaced) {
-  EXPECT_EQ(wm::overlay::utf8_lossy("Path of Exile 2"), "Path of Exile 2");
-  EXPECT_EQ(wm::overlay::utf8_lossy("caf\xc3\xa9"), "caf\xc3\xa9");
-  EXPECT_EQ(wm::overlay::utf8_lossy("a\xff"
-                                    "b"),
+  EXPECT_EQ(wm::text::utf8_lossy("Path of Exile 2"), "Path of Exile 2");
+  EXPECT_EQ(wm::text::utf8_lossy("caf\xc3\xa9"), "caf\xc3\xa9");
+  EXPECT_EQ(wm::text::utf8_lossy("a\xff"
+                                 "b"),
             "a\xEF\xBF\xBD"
             "b");
-  EXPECT_EQ(wm::overlay::utf8_lossy("\xe2\x82"), "\xEF\xBF\xBD");
+  EXPECT_EQ(wm::text::utf8_lossy("\xe2\x82"), "\xEF\xBF\xBD");
 }
 
 }  // namespace

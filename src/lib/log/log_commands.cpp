@@ -3,7 +3,7 @@
 #include "lib/log/log_location.h"
 #include "lib/log/log_scan.h"
 #include "lib/log/log_tail.h"
-#include "lib/log/utf8.h"
+#include "text/utf8.h"
 
 namespace wm {
 namespace {
@@ -27,7 +27,7 @@ Answer detect_log_file_command(CommandContext& ctx) {
   const std::string game = ctx.args.text("game");
   // A path is answered as text: bytes that are not UTF-8 are replaced.
   if (auto hit = log::detect_log_file(log::system_log_location(), game))
-    return Answer::success(log::utf8_lossy(*hit));
+    return Answer::success(text::utf8_lossy(*hit));
   return Answer::success(nullptr);
 }
 

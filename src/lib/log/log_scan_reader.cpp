@@ -11,7 +11,7 @@
 
 #include "lib/log/log_file.h"
 #include "lib/log/log_scan.h"
-#include "lib/log/utf8.h"
+#include "text/utf8.h"
 
 namespace wm::log {
 namespace {
@@ -63,9 +63,9 @@ struct LineFeeder {
 
   void feed(std::string_view raw) {
     while (!raw.empty() && (raw.back() == '\r' || raw.back() == '\n')) raw.remove_suffix(1);
-    if (is_valid_utf8(raw)) return scan.line(raw);
+    if (text::is_valid_utf8(raw)) return scan.line(raw);
     decoded.clear();
-    append_utf8_lossy(decoded, raw);
+    text::append_utf8_lossy(decoded, raw);
     scan.line(decoded);
   }
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "lib/log/log_file.h"
-#include "lib/log/utf8.h"
+#include "text/utf8.h"
 
 namespace wm::log {
 
@@ -57,7 +57,8 @@ LogTailAnswer read_log_tail(const std::string& path, uint64_t from_byte) {
     size_t piece_end = stop;
     if (piece_end > pos && data[piece_end - 1] == '\r') --piece_end;
     // A blank line, CR LF included, is not a line.
-    if (piece_end > pos) result.lines.push_back(utf8_lossy(std::string_view(data + pos, piece_end - pos)));
+    if (piece_end > pos)
+      result.lines.push_back(text::utf8_lossy(std::string_view(data + pos, piece_end - pos)));
     pos = stop + 1;
   }
   result.next_offset = start + end;

@@ -10,7 +10,7 @@
 
 #include "overlay-core/src/platform/linux/process_linux.h"
 #include "overlay-core/src/platform/linux/x11_connection.h"
-#include "overlay-core/src/utf8.h"
+#include "text/utf8.h"
 
 namespace wm::overlay {
 namespace {
@@ -82,7 +82,7 @@ class X11WindowSystem final : public WindowSystem {
     {
       Property p;
       if (get_property(d_, static_cast<::Window>(w), wm_name_, utf8_, 4096, p) && p.format == 8)
-        return utf8_lossy(std::string_view(reinterpret_cast<const char*>(p.data), p.items));
+        return wm::text::utf8_lossy(std::string_view(reinterpret_cast<const char*>(p.data), p.items));
     }
     XTextProperty text{};
     ErrorTrap trap(d_);
@@ -95,7 +95,7 @@ class X11WindowSystem final : public WindowSystem {
     char** list = nullptr;
     int n = 0;
     if (Xutf8TextPropertyToTextList(d_, &text, &list, &n) >= Success && n > 0 && list && list[0])
-      out = utf8_lossy(list[0]);
+      out = wm::text::utf8_lossy(list[0]);
     if (list) XFreeStringList(list);
     XFree(text.value);
     return out;

@@ -1,10 +1,11 @@
-// Lossy UTF-8 decoding for the game's client log: a line is never rejected for its encoding.
+// Lossy UTF-8 decoding for outside bytes (the client log, window titles, /proc files): text is
+// never rejected for its encoding.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace wm::log {
+namespace wm::text {
 
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
@@ -20,4 +21,4 @@ inline std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-}  // namespace wm::log
+}  // namespace wm::text

@@ -1,9 +1,9 @@
-#include "lib/log/utf8.h"
+#include "text/utf8.h"
 
 #include <cstdint>
 #include <cstring>
 
-namespace wm::log {
+namespace wm::text {
 namespace {
 
 // Length of the well-formed sequence starting at p (1 to 4), or 0 when it is ill-formed; in
@@ -85,4 +85,4 @@ void append_utf8_lossy(std::string& out, std::string_view bytes) {
   out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(end - run));
 }
 
-}  // namespace wm::log
+}  // namespace wm::text
