@@ -1,13 +1,13 @@
-#include "lib/command_registry.h"
+#include "app/command_registry.h"
 
-#include "lib/discord_commands.h"
-#include "lib/log/log_commands.h"
-#include "lib/overlay_commands.h"
-#include "lib/speech_stubs.h"
-#include "lib/store_commands.h"
-#include "lib/update_commands.h"
-#include "lib/window_commands.h"
+#include "discord/discord_commands.h"
+#include "log/log_commands.h"
+#include "overlay/overlay_commands.h"
 #include "price_check/commands.h"
+#include "speech/speech_stubs.h"
+#include "store/store_commands.h"
+#include "updater/update_commands.h"
+#include "windows/window_commands.h"
 
 namespace wm {
 

@@ -1,7 +1,7 @@
 // The full command table of the program.
 #pragma once
 
-#include "lib/commands.h"
+#include "core/commands.h"
 
 namespace wm {
 CommandTable make_command_table();

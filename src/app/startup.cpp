@@ -1,4 +1,4 @@
-#include "lib/startup.h"
+#include "app/startup.h"
 
 #include <pthread.h>
 
@@ -8,20 +8,15 @@
 #include <exception>
 #include <optional>
 
-#include "lib/crash_log.h"
-#include "lib/dispatcher.h"
-#include "lib/overlay_state.h"
-#include "lib/settings_store.h"
-#include "lib/speech_stubs.h"
+#include "core/crash_log.h"
+#include "core/dispatcher.h"
+#include "overlay/overlay_state.h"
+#include "speech/speech_stubs.h"
+#include "store/settings_store.h"
 
 namespace wm {
 
 namespace {
-
-std::vector<std::string>& arguments() {
-  static std::vector<std::string> args;
-  return args;
-}
 
 struct ContextJob {
   const std::function<shell::Context()>* build = nullptr;
@@ -67,9 +62,6 @@ int shell_failure(const std::string& shell_name, const std::string& error) {
 }
 
 }  // namespace
-
-void set_command_line(std::vector<std::string> args) { arguments() = std::move(args); }
-const std::vector<std::string>& command_line() { return arguments(); }
 
 int run_app(StartupParts parts) {
   if (parts.install_crash_hook) parts.install_crash_hook();

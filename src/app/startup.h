@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/commands.h"
+#include "core/command_line.h"
+#include "core/commands.h"
 #include "shell/app.h"
 #include "shell/context.h"
 
@@ -52,9 +53,5 @@ int run_app(StartupParts parts);
 // The name of the thread that builds the context, and its stack size.
 inline constexpr const char* kContextThreadName = "gen-context";
 inline constexpr size_t kContextThreadStack = 8 * 1024 * 1024;
-
-// What the program was started with (main records it), for the parts that read switches.
-void set_command_line(std::vector<std::string> arguments);
-const std::vector<std::string>& command_line();
 
 }  // namespace wm

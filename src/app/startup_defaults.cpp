@@ -1,12 +1,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "lib/command_registry.h"
-#include "lib/crash_log.h"
-#include "lib/main_window.h"
-#include "lib/startup.h"
-#include "lib/window_commands.h"
+#include "app/command_registry.h"
+#include "app/startup.h"
+#include "core/crash_log.h"
 #include "shell/plugin_app.h"
+#include "windows/main_window.h"
+#include "windows/window_commands.h"
 
 namespace wm {
 

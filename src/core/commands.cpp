@@ -1,9 +1,9 @@
-#include "lib/commands.h"
+#include "core/commands.h"
 
 #include <cmath>
 #include <limits>
 
-#include "lib/crash_log.h"
+#include "core/crash_log.h"
 
 namespace wm {
 

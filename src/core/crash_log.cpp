@@ -1,4 +1,4 @@
-#include "lib/crash_log.h"
+#include "core/crash_log.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,8 +13,8 @@
 #include <mutex>
 #include <string_view>
 
-#include "lib/folders.h"
-#include "shell/app.h"
+#include "core/folders.h"
+#include "core/task_faults.h"
 
 namespace wm {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include "lib/source_location.h"
+#include "core/source_location.h"
 
 namespace wm {
 

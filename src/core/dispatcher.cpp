@@ -1,8 +1,8 @@
-#include "lib/dispatcher.h"
+#include "core/dispatcher.h"
 
 #include <memory>
 
-#include "lib/crash_log.h"
+#include "core/crash_log.h"
 
 namespace wm {
 

@@ -2,7 +2,7 @@
 // decodes nothing itself (handlers decode their arguments through Args) and decides the thread.
 #pragma once
 
-#include "lib/commands.h"
+#include "core/commands.h"
 #include "shell/app.h"
 
 namespace wm {

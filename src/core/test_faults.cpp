@@ -1,4 +1,4 @@
-#include "lib/test_faults.h"
+#include "core/test_faults.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "lib/discord_commands.h"
+#include "discord/discord_commands.h"
 
 #include "discord/discord_ipc.h"
 

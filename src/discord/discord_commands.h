@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/commands.h"
+#include "core/commands.h"
 
 namespace wm {
 

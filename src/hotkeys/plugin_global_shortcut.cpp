@@ -1,4 +1,4 @@
-#include "shell/plugin_global_shortcut.h"
+#include "hotkeys/plugin_global_shortcut.h"
 
 #include <map>
 #include <mutex>

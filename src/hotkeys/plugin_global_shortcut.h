@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/accelerator.h"
+#include "hotkeys/accelerator.h"
 #include "shell/app.h"
 
 namespace wm::shell {

@@ -2,7 +2,7 @@
 // finding it.
 #pragma once
 
-#include "lib/commands.h"
+#include "core/commands.h"
 
 namespace wm {
 

@@ -1,4 +1,4 @@
-#include "lib/log/log_grammar.h"
+#include "log/log_grammar.h"
 
 namespace wm::log {
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/log/log_location.h"
+#include "log/log_location.h"
 
 #include <mutex>
 

@@ -1,8 +1,8 @@
-#include "lib/log/log_scan.h"
+#include "log/log_scan.h"
 
 #include <algorithm>
 
-#include "lib/log/log_grammar.h"
+#include "log/log_grammar.h"
 
 namespace wm::log {
 

@@ -9,8 +9,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "lib/log/log_file.h"
-#include "lib/log/log_scan.h"
+#include "log/log_file.h"
+#include "log/log_scan.h"
 #include "text/utf8.h"
 
 namespace wm::log {

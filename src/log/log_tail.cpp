@@ -1,9 +1,9 @@
-#include "lib/log/log_tail.h"
+#include "log/log_tail.h"
 
 #include <cstring>
 #include <memory>
 
-#include "lib/log/log_file.h"
+#include "log/log_file.h"
 #include "text/utf8.h"
 
 namespace wm::log {

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "overlay-core/src/window_system.h"
+#include "overlay/window_system.h"
 
 namespace wm::overlay {
 

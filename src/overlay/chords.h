@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "overlay-core/src/window_system.h"
+#include "overlay/window_system.h"
 
 namespace wm::overlay {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "overlay-core/src/window_system.h"
+#include "overlay/window_system.h"
 
 namespace wm::overlay {
 

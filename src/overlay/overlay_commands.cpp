@@ -1,4 +1,4 @@
-#include "lib/overlay_commands.h"
+#include "overlay/overlay_commands.h"
 
 #include <unistd.h>
 
@@ -9,11 +9,10 @@
 #include <mutex>
 #include <sstream>
 
-#include "lib/folders.h"
-#include "lib/log/log_location.h"
-#include "lib/startup.h"
-#include "overlay-core/src/checks.h"
-#include "overlay-core/src/discovery.h"
+#include "core/command_line.h"
+#include "core/folders.h"
+#include "overlay/checks.h"
+#include "overlay/discovery.h"
 #include "text/utf8.h"
 
 namespace wm {
@@ -134,13 +133,6 @@ Answer attach_to_game(CommandContext& ctx) {
   state->set_attached(found->hwnd);
   ov::set_hook_foreground_target(found->hwnd);
   return Answer::success(window_info_json(*found));
-}
-
-Answer running_game_log_file(CommandContext& ctx) {
-  const std::string game = ctx.args.text("game");
-  if (auto hit = log::detect_log_from_game_window(log::system_log_location(), game))
-    return Answer::success(wm::text::utf8_lossy(*hit));
-  return Answer::success(nullptr);
 }
 
 }  // namespace
@@ -316,7 +308,6 @@ void register_overlay_commands(CommandTable& table) {
     auto found = detect_build_folder(documents_folder(), game);
     return found ? Answer::success(*found) : Answer::success(nullptr);
   });
-  table.add("running_game_log_file", Runs::MainThread, running_game_log_file);
   table.add("copy_text", Runs::MainThread, [](CommandContext& ctx) {
     const std::string text = ctx.args.text("text");
     // One clipboard for the process; the lock is not held by anything that can fail to release.

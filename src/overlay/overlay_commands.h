@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "lib/commands.h"
-#include "lib/overlay_state.h"
-#include "overlay-core/src/chords.h"
-#include "overlay-core/src/window_system.h"
+#include "core/commands.h"
+#include "overlay/chords.h"
+#include "overlay/overlay_state.h"
+#include "overlay/window_system.h"
 
 namespace wm {
 

@@ -1,6 +1,6 @@
-#include "lib/overlay_services.h"
+#include "overlay/overlay_services.h"
 
-#include "overlay-core/src/chords.h"
+#include "overlay/chords.h"
 
 namespace wm {
 

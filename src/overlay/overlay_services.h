@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/overlay_state.h"
+#include "overlay/overlay_state.h"
 
 namespace wm {
 

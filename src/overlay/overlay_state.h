@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "overlay-core/src/discovery.h"
+#include "overlay/discovery.h"
 
 namespace wm {
 

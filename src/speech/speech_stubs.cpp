@@ -1,6 +1,6 @@
-#include "lib/speech_stubs.h"
+#include "speech/speech_stubs.h"
 
-#include "lib/crash_log.h"
+#include "core/crash_log.h"
 
 namespace wm {
 

@@ -3,7 +3,7 @@
 // their arguments have been decoded like any other command's.
 #pragma once
 
-#include "lib/commands.h"
+#include "core/commands.h"
 
 namespace wm {
 

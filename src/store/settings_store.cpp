@@ -1,4 +1,4 @@
-#include "lib/settings_store.h"
+#include "store/settings_store.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/crash_log.h"
+#include "core/crash_log.h"
 
 namespace wm {
 

@@ -1,6 +1,6 @@
-#include "lib/store_commands.h"
+#include "store/store_commands.h"
 
-#include "lib/settings_store.h"
+#include "store/settings_store.h"
 
 namespace wm {
 

@@ -1,4 +1,4 @@
-#include "shell/plugin_updater.h"
+#include "updater/plugin_updater.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -10,9 +10,9 @@
 #include "shell/context.h"
 #include "shell/plugin_app.h"
 #include "shell/plugin_ipc.h"
-#include "shell/update_feed.h"
-#include "shell/update_install.h"
-#include "shell/update_signature.h"
+#include "updater/update_feed.h"
+#include "updater/update_install.h"
+#include "updater/update_signature.h"
 
 namespace wm::shell {
 

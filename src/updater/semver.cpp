@@ -1,4 +1,4 @@
-#include "shell/semver.h"
+#include "updater/semver.h"
 
 #include <tuple>
 

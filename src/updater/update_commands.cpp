@@ -1,4 +1,4 @@
-#include "lib/update_commands.h"
+#include "updater/update_commands.h"
 
 namespace wm {
 

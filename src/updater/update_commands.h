@@ -2,7 +2,7 @@
 // is not writable the install itself says so.
 #pragma once
 
-#include "lib/commands.h"
+#include "core/commands.h"
 
 namespace wm {
 void register_update_commands(CommandTable& table);

@@ -1,4 +1,4 @@
-#include "shell/update_feed.h"
+#include "updater/update_feed.h"
 
 namespace wm::shell {
 

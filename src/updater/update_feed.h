@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "shell/ipc.h"
-#include "shell/semver.h"
+#include "updater/semver.h"
 
 namespace wm::shell {
 

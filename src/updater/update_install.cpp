@@ -1,4 +1,4 @@
-#include "shell/update_install.h"
+#include "updater/update_install.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,20 +31,6 @@ std::string not_writable(const std::filesystem::path& folder) {
 }
 
 }  // namespace
-
-std::filesystem::path undeleted_path(const std::string& link) {
-  // Once an install has renamed a new file over it, the kernel names the old one "(deleted)".
-  constexpr std::string_view deleted = " (deleted)";
-  if (link.ends_with(deleted) && std::filesystem::exists(link.substr(0, link.size() - deleted.size())))
-    return link.substr(0, link.size() - deleted.size());
-  return link;
-}
-
-std::filesystem::path running_executable() {
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path("/proc/self/exe") : undeleted_path(p.string());
-}
 
 std::optional<std::string> check_installable(const std::filesystem::path& target) {
   const std::filesystem::path folder = target.parent_path();

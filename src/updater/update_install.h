@@ -8,13 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace wm::shell {
+#include "shell/executable.h"
 
-// The program's own executable, also after an install has replaced the file it was started from.
-std::filesystem::path running_executable();
-// The link text of /proc/self/exe without the " (deleted)" the kernel adds to a replaced file,
-// when a file of that name is there again.
-std::filesystem::path undeleted_path(const std::string& link);
+namespace wm::shell {
 
 // Nothing when the folder of `target` takes new files; otherwise a clear error (a folder that
 // a package manager owns, say). Nothing is left behind.

@@ -1,8 +1,8 @@
-#include "lib/main_window.h"
+#include "windows/main_window.h"
 
-#include "lib/overlay_services.h"
-#include "lib/settings_store.h"
-#include "lib/window_bounds.h"
+#include "overlay/overlay_services.h"
+#include "store/settings_store.h"
+#include "windows/window_bounds.h"
 
 namespace wm {
 

@@ -1,11 +1,11 @@
-#include "lib/widget_window.h"
+#include "windows/widget_window.h"
 
 #include <cmath>
 #include <limits>
 #include <mutex>
 
-#include "lib/overlay_services.h"
-#include "lib/window_bounds.h"
+#include "overlay/overlay_services.h"
+#include "windows/window_bounds.h"
 
 namespace wm {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/overlay_state.h"
+#include "overlay/overlay_state.h"
 #include "shell/app.h"
 #include "shell/ipc.h"
 

@@ -1,16 +1,16 @@
-#include "lib/window_commands.h"
+#include "windows/window_commands.h"
 
 #include <exception>
 #include <future>
 #include <memory>
 
-#include "lib/main_window.h"
-#include "lib/overlay_state.h"
-#include "lib/startup.h"
-#include "lib/test_faults.h"
-#include "lib/widget_window.h"
+#include "core/command_line.h"
+#include "core/test_faults.h"
+#include "overlay/overlay_state.h"
 #include "shell/app_config.h"
 #include "shell/single_instance.h"
+#include "windows/main_window.h"
+#include "windows/widget_window.h"
 
 namespace wm {
 namespace {

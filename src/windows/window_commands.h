@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/commands.h"
+#include "core/commands.h"
 #include "shell/app.h"
 
 namespace wm {

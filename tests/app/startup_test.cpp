@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/crash_log.h"
-#include "lib/overlay_state.h"
-#include "lib/settings_store.h"
-#include "lib/speech_stubs.h"
-#include "lib/startup.h"
-#include "lib/store_commands.h"
+#include "app/startup.h"
+#include "core/crash_log.h"
+#include "overlay/overlay_state.h"
 #include "shell/mock_runtime.h"
+#include "speech/speech_stubs.h"
+#include "store/settings_store.h"
+#include "store/store_commands.h"
 #include "test_env.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "case_name.h"
-#include "lib/commands.h"
+#include "core/commands.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/crash_log.h"
+#include "core/crash_log.h"
 #include "shell/mock_runtime.h"
 #include "test_env.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/crash_log.h"
-#include "lib/dispatcher.h"
+#include "core/crash_log.h"
+#include "core/dispatcher.h"
 #include "shell/mock_runtime.h"
 #include "test_env.h"
 

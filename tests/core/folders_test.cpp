@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/folders.h"
+#include "core/folders.h"
 #include "test_env.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/accelerator.h"
+#include "hotkeys/accelerator.h"
 
 #include <gtest/gtest.h>
 

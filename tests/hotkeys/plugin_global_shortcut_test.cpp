@@ -1,4 +1,4 @@
-#include "shell/plugin_global_shortcut.h"
+#include "hotkeys/plugin_global_shortcut.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <set>
 
-#include "plugin_fakes.h"
+#include "shell/plugin_fakes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The overlay commands over a fake desktop: status, attach and detach, the in-front rule, trigger
 // chord decoding and the game's files under a temporary Documents folder.
-#include "lib/overlay_commands.h"
+#include "overlay/overlay_commands.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lib/command_registry.h"
-#include "lib/dispatcher.h"
-#include "lib/main_window_fake.h"
-#include "overlay-core/src/checks.h"
+#include "app/command_registry.h"
+#include "core/dispatcher.h"
+#include "overlay/checks.h"
 #include "overlay/fake_window_system.h"
 #include "shell/plugin_ipc.h"
+#include "windows/main_window_fake.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "app/command_registry.h"
 #include "case_name.h"
-#include "lib/command_registry.h"
-#include "lib/dispatcher.h"
-#include "lib/speech_stubs.h"
+#include "core/dispatcher.h"
 #include "shell/mock_runtime.h"
+#include "speech/speech_stubs.h"
 #include "test_env.h"
 
 namespace {

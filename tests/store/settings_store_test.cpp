@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/dispatcher.h"
-#include "lib/settings_store.h"
-#include "lib/store_commands.h"
+#include "core/dispatcher.h"
 #include "shell/mock_runtime.h"
+#include "store/settings_store.h"
+#include "store/store_commands.h"
 #include "test_env.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "lib/command_registry.h"
-#include "lib/dispatcher.h"
+#include "app/command_registry.h"
+#include "core/dispatcher.h"
 #include "shell/mock_runtime.h"
 #include "test_env.h"
 

@@ -1,5 +1,5 @@
-#include "lib/main_window.h"
-#include "overlay-core/src/chords.h"
+#include "windows/main_window.h"
+#include "overlay/chords.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 
 #include <cstdlib>
 
-#include "lib/main_window_fake.h"
-#include "lib/overlay_services.h"
-#include "lib/window_commands.h"
+#include "overlay/overlay_services.h"
+#include "windows/main_window_fake.h"
+#include "windows/window_commands.h"
 
 namespace {
 

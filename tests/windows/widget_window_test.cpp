@@ -1,4 +1,4 @@
-#include "lib/widget_window.h"
+#include "windows/widget_window.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <mutex>
 #include <thread>
 
-#include "lib/main_window_fake.h"
-#include "lib/window_commands.h"
+#include "windows/main_window_fake.h"
+#include "windows/window_commands.h"
 
 namespace {
 

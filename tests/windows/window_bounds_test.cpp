@@ -1,4 +1,4 @@
-#include "lib/window_bounds.h"
+#include "windows/window_bounds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // System-wide hot keys on X11: passive key grabs on the root window, on a display connection
 // of our own so that nothing here disturbs GDK's. A thread blocks on that connection and turns
 // key events into presses and releases.
-#include "shell/plugin_global_shortcut.h"
+#include "hotkeys/plugin_global_shortcut.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "lib/log/log_file.h"
+#include "log/log_file.h"
 
 namespace wm::log {
 namespace {

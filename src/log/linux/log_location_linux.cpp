@@ -8,9 +8,9 @@
 #include <sstream>
 #include <system_error>
 
-#include "lib/log/log_location.h"
-#include "lib/overlay_commands.h"
-#include "overlay-core/src/discovery.h"
+#include "log/log_location.h"
+#include "overlay/discovery.h"
+#include "overlay/overlay_commands.h"
 
 namespace wm::log {
 namespace {

@@ -1,4 +1,4 @@
-#include "overlay-core/src/platform/linux/process_linux.h"
+#include "overlay/linux/process_linux.h"
 
 #include <limits.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "overlay-core/src/platform/linux/x11_connection.h"
+#include "overlay/linux/x11_connection.h"
 
 #include <algorithm>
 #include <mutex>

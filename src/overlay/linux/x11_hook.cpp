@@ -1,8 +1,8 @@
 // The process-wide keyboard hook on X11: one observer for the life of the process.
 #include <mutex>
 
-#include "overlay-core/src/chords.h"
-#include "overlay-core/src/platform/linux/x11_observer.h"
+#include "overlay/chords.h"
+#include "overlay/linux/x11_observer.h"
 
 namespace wm::overlay {
 

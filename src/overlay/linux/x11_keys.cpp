@@ -1,4 +1,4 @@
-#include "overlay-core/src/platform/linux/x11_keys.h"
+#include "overlay/linux/x11_keys.h"
 
 #include <X11/keysym.h>
 

@@ -1,4 +1,4 @@
-#include "overlay-core/src/platform/linux/x11_observer.h"
+#include "overlay/linux/x11_observer.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -13,8 +13,8 @@
 #include <system_error>
 #include <thread>
 
-#include "overlay-core/src/platform/linux/x11_connection.h"
-#include "overlay-core/src/platform/linux/x11_keys.h"
+#include "overlay/linux/x11_connection.h"
+#include "overlay/linux/x11_keys.h"
 
 namespace wm::overlay {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "overlay-core/src/chords.h"
+#include "overlay/chords.h"
 
 namespace wm::overlay {
 

@@ -1,4 +1,4 @@
-#include "overlay-core/src/platform/linux/x11_window_system.h"
+#include "overlay/linux/x11_window_system.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -8,8 +8,8 @@
 #include <mutex>
 #include <set>
 
-#include "overlay-core/src/platform/linux/process_linux.h"
-#include "overlay-core/src/platform/linux/x11_connection.h"
+#include "overlay/linux/process_linux.h"
+#include "overlay/linux/x11_connection.h"
 #include "text/utf8.h"
 
 namespace wm::overlay {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "overlay-core/src/window_system.h"
+#include "overlay/window_system.h"
 
 namespace wm::overlay {
 

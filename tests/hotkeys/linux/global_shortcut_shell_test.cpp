@@ -1,9 +1,9 @@
 // A page of the real shell registers a hot key and gets its presses on its channel.
 #include <gtest/gtest.h>
 
-#include "keyboard_lock.h"
+#include "shell/gtk/keyboard_lock.h"
+#include "shell/gtk/shell_harness.h"
 #include "shell/plugin_app.h"
-#include "shell_harness.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "keyboard_lock.h"
+#include "hotkeys/plugin_global_shortcut.h"
+#include "shell/gtk/keyboard_lock.h"
 #include "shell/plugin_app.h"
 #include "shell/plugin_fakes.h"
-#include "shell/plugin_global_shortcut.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

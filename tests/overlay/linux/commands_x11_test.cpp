@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lib/command_registry.h"
-#include "lib/dispatcher.h"
-#include "lib/main_window_fake.h"
-#include "lib/overlay_commands.h"
-#include "overlay_x11/fake_game.h"
+#include "app/command_registry.h"
+#include "core/dispatcher.h"
+#include "overlay/linux/fake_game.h"
+#include "overlay/overlay_commands.h"
+#include "windows/main_window_fake.h"
 
 // Last: Xlib's macros clash with names in the headers above.
 #include <X11/Xlib.h>

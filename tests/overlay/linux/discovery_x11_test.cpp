@@ -1,10 +1,10 @@
 // Discovery against real windows: the fake game under Xvfb and openbox.
 #include <gtest/gtest.h>
 
-#include "overlay-core/src/checks.h"
-#include "overlay-core/src/discovery.h"
-#include "overlay-core/src/platform/linux/x11_window_system.h"
-#include "overlay_x11/fake_game.h"
+#include "overlay/checks.h"
+#include "overlay/discovery.h"
+#include "overlay/linux/fake_game.h"
+#include "overlay/linux/x11_window_system.h"
 
 namespace {
 

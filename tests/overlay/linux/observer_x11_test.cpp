@@ -8,10 +8,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include "overlay-core/src/discovery.h"
-#include "overlay-core/src/platform/linux/x11_observer.h"
-#include "overlay-core/src/platform/linux/x11_window_system.h"
-#include "overlay_x11/fake_game.h"
+#include "overlay/discovery.h"
+#include "overlay/linux/fake_game.h"
+#include "overlay/linux/x11_observer.h"
+#include "overlay/linux/x11_window_system.h"
 
 namespace {
 

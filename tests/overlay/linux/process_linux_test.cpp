@@ -1,4 +1,4 @@
-#include "overlay-core/src/platform/linux/process_linux.h"
+#include "overlay/linux/process_linux.h"
 
 #include <gtest/gtest.h>
 

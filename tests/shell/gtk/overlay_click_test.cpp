@@ -2,10 +2,10 @@
 // click on the overlay window reaches the fake game below it.
 #include <gtk/gtk.h>
 
-#include "lib/command_registry.h"
-#include "lib/dispatcher.h"
-#include "lib/overlay_state.h"
-#include "overlay_x11/fake_game.h"
+#include "app/command_registry.h"
+#include "core/dispatcher.h"
+#include "overlay/linux/fake_game.h"
+#include "overlay/overlay_state.h"
 #include "shell_harness.h"
 
 namespace wm::shell::testing {

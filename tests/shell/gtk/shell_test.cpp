@@ -2,11 +2,11 @@
 // scheme and the navigation rule.
 #include <gtk/gtk.h>
 
-#include "lib/crash_log.h"
-#include "lib/main_window.h"
+#include "core/crash_log.h"
 #include "shell/gtk/shell.h"
 #include "shell/plugin_app.h"
 #include "shell_harness.h"
+#include "windows/main_window.h"
 
 namespace wm::shell::testing {
 namespace {

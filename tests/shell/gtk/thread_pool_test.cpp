@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "lib/dispatcher.h"
+#include "core/dispatcher.h"
 #include "shell_harness.h"
 
 namespace wm::shell::testing {

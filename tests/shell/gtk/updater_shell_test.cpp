@@ -7,8 +7,8 @@
 #include <fstream>
 #include <thread>
 
-#include "shell/plugin_updater.h"
 #include "shell_harness.h"
+#include "updater/plugin_updater.h"
 #include "updater/signer.h"
 
 namespace wm::shell::testing {
