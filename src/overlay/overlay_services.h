@@ -1,5 +1,5 @@
 // The overlay services that window set-up and widget placement rely on, over the game-window
-// discovery and keyboard observer of overlay-core.
+// discovery and keyboard observer.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,6 @@
 // The few questions the overlay asks the desktop's window system, as a small interface: the
 // discovery rules (discovery.h) are written once over it, a back end per system answers it
-// (platform/linux for X11), and unit tests answer it with a fake.
+// (linux/ for X11), and unit tests answer it with a fake.
 //
 // Every operation is best effort: a failure reads as none, false or 0, never as an error.
 #pragma once

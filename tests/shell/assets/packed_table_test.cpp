@@ -25,7 +25,7 @@ using wm::shell::assets::fixture_set;
 using wm::shell::assets::normalize_request_path;
 using wm::shell::assets::PackedAssetTable;
 
-const fs::path kFixture = fs::path(WICKMERE_TEST_DATA).parent_path() / "assets" / "fixture";
+const fs::path kFixture = fs::path(WICKMERE_TEST_DATA).parent_path() / "shell" / "assets" / "fixture";
 
 std::vector<uint8_t> file_bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
