@@ -4,6 +4,7 @@
 #include "app/command_registry.h"
 #include "app/startup.h"
 #include "core/crash_log.h"
+#include "core/linux/child_spawn.h"
 #include "shell/plugin_app.h"
 #include "windows/main_window.h"
 #include "windows/window_commands.h"
@@ -30,6 +31,9 @@ StartupParts default_startup_parts() {
 
 // Kept apart from run_app so that tests of start-up link without the platform's shell.
 void run() {
+  // Before any thread or child exists: a write to a pipe whose reader died is an error to handle,
+  // not the end of the program.
+  ignore_sigpipe();
   const int code = run_app(default_startup_parts());
   // Detached threads (the keyboard hook, pool workers) may still run: leave without running
   // static destructors under them.
