@@ -25,7 +25,8 @@ PoeAccessCache::Lookup PoeAccessCache::find(const SessionFingerprint& session, u
   Lookup found;
   found.generation = generation_;
   if (record_ && record_->session == session &&
-      (record_->fetched_at > UINT64_MAX - kPoeAccessLifetime || now < record_->fetched_at + kPoeAccessLifetime))
+      (record_->fetched_at > UINT64_MAX - kPoeAccessLifetime ||
+       now < record_->fetched_at + kPoeAccessLifetime))
     found.fresh = *record_;
   return found;
 }

@@ -14,8 +14,10 @@ void register_account_commands(CommandTable& table) {
   table.add("account_poll_link", Runs::TaskAndPool, [](CommandContext& ctx) {
     return account_poll_link(account_env(), ctx.args.text("deviceCode"));
   });
-  table.add("account_status", Runs::TaskAndPool, [](CommandContext&) { return account_status(account_env()); });
-  table.add("account_unlink", Runs::TaskAndPool, [](CommandContext&) { return account_unlink(account_env()); });
+  table.add("account_status", Runs::TaskAndPool,
+            [](CommandContext&) { return account_status(account_env()); });
+  table.add("account_unlink", Runs::TaskAndPool,
+            [](CommandContext&) { return account_unlink(account_env()); });
   table.add("account_poe_token", Runs::TaskAndPool,
             [](CommandContext&) { return account_poe_token(account_env()); });
   table.add("addons_poe_leagues", Runs::TaskAndPool,

@@ -108,18 +108,22 @@ PoeAccessResult poe_access(const AccountEnv& env, const HttpClient& client, bool
   const SessionFingerprint session = session_fingerprint(*stored.value);
   const uint64_t now = env.now();
   const PoeAccessCache::Lookup cached = env.access->find(session, now);
-  if (!force_refresh && cached.fresh) return {PoeAccess{cached.fresh->access_token, cached.fresh->user_agent}, {}};
+  if (!force_refresh && cached.fresh)
+    return {PoeAccess{cached.fresh->access_token, cached.fresh->user_agent}, {}};
 
   const TokenFetch fetched = poe_token_raw(env, client, *stored.value);
   if (!fetched.record) return {std::nullopt, fetched.error};
   const TokenRecord record = read_token_record(*fetched.record);
   if (record.expired)
-    return {std::nullopt, "poe_expired: reconnect your Path of Exile account at " + env.site_host + "/settings"};
+    return {std::nullopt,
+            "poe_expired: reconnect your Path of Exile account at " + env.site_host + "/settings"};
   if (!record.access_token)
-    return {std::nullopt, "poe_not_linked: connect your Path of Exile account at " + env.site_host + "/settings"};
+    return {std::nullopt,
+            "poe_not_linked: connect your Path of Exile account at " + env.site_host + "/settings"};
   PoeAccess access{*record.access_token, record.user_agent.value_or(default_game_user_agent(env))};
   // Not kept when the session changed while the site answered.
-  (void)env.access->store(cached.generation, CachedPoeAccess{access.access_token, access.user_agent, now, session});
+  (void)env.access->store(cached.generation,
+                          CachedPoeAccess{access.access_token, access.user_agent, now, session});
   return {std::move(access), {}};
 }
 
@@ -144,10 +148,11 @@ std::string declared_charset(std::string_view content_type) {
     std::string_view rest = content_type.substr(start + 1);
     const size_t end = rest.find(';');
     std::string_view param = trim(rest.substr(0, end));
-    if (const size_t eq = param.find('='); eq != std::string_view::npos &&
-                                           lower(trim(param.substr(0, eq))) == "charset") {
+    if (const size_t eq = param.find('=');
+        eq != std::string_view::npos && lower(trim(param.substr(0, eq))) == "charset") {
       std::string_view label = trim(param.substr(eq + 1));
-      if (label.size() >= 2 && label.front() == '"' && label.back() == '"') label = label.substr(1, label.size() - 2);
+      if (label.size() >= 2 && label.front() == '"' && label.back() == '"')
+        label = label.substr(1, label.size() - 2);
       return std::string(label);
     }
     start = end == std::string_view::npos ? end : start + 1 + end;

@@ -50,7 +50,7 @@ shell::Answer poe_api_get(const AccountEnv& env, const std::string& url);
 // stash/{league}/{parentId}/{stashId}.
 shell::Answer addons_poe_leagues(const AccountEnv& env);
 shell::Answer addons_poe_stash_list(const AccountEnv& env, const std::string& league);
-shell::Answer addons_poe_stash_tab(const AccountEnv& env, const std::string& league, const std::string& stash_id,
-                                   const std::optional<std::string>& parent_id);
+shell::Answer addons_poe_stash_tab(const AccountEnv& env, const std::string& league,
+                                   const std::string& stash_id, const std::optional<std::string>& parent_id);
 
 }  // namespace wm::account

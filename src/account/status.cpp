@@ -58,13 +58,14 @@ TokenFetch poe_token_raw(const AccountEnv& env, const HttpClient& client, std::s
   net::Request request = bearer(client, "GET", env.site_base + "/api/app/poe-token", session_token);
   request.read_body = [](long status) { return status >= 200 && status <= 299; };
   const net::Result result = net::perform(request);
-  if (const auto* error = std::get_if<net::Error>(&result)) return {std::nullopt, network_error(env.site_host, *error)};
+  if (const auto* error = std::get_if<net::Error>(&result))
+    return {std::nullopt, network_error(env.site_host, *error)};
   const auto& response = std::get<net::Response>(result);
   if (response.status == 401) return {std::nullopt, "app session rejected"};
   // An outage or a refusal is not a record: read as one, it would say "not connected".
   if (!response.ok())
-    return {std::nullopt,
-            env.site_host + " returned HTTP " + net::status_text(response.status) + " fetching the game token"};
+    return {std::nullopt, env.site_host + " returned HTTP " + net::status_text(response.status) +
+                              " fetching the game token"};
   OutsideJson doc = parse_outside_json(response.body);
   if (!doc) return {std::nullopt, decoding_error(doc.error)};
   return {std::move(doc.value), {}};
@@ -76,7 +77,8 @@ Answer account_status(const AccountEnv& env) {
   if (!stored.value) return Answer::success(not_linked());
   const std::string& token = *stored.value;
   const HttpClient client = http_client(env);
-  const net::Result result = net::perform(bearer(client, "GET", env.site_base + "/api/auth/get-session", token));
+  const net::Result result =
+      net::perform(bearer(client, "GET", env.site_base + "/api/auth/get-session", token));
   if (const auto* error = std::get_if<net::Error>(&result))
     return Answer::failure(network_error(env.site_host, *error));
   const auto& response = std::get<net::Response>(result);
@@ -87,7 +89,8 @@ Answer account_status(const AccountEnv& env) {
     const OutsideJson doc = parse_outside_json(response.body);
     if (doc && doc.value->is_object())
       if (const auto user = doc.value->find("user"); user != doc.value->end() && user->is_object())
-        if (const auto n = user->find("name"); n != user->end() && n->is_string()) name = n->get<std::string>();
+        if (const auto n = user->find("name"); n != user->end() && n->is_string())
+          name = n->get<std::string>();
   } else if (response.status != 401 && response.status != 403) {
     return Answer::failure(env.site_host + " returned HTTP " + net::status_text(response.status) +
                            " checking the sign-in");

@@ -36,11 +36,15 @@ class Fake {
         seen_.push_back({req.method, req.target, req.path, req.body, req.get_header_value("Authorization"),
                          req.get_header_value("User-Agent"), req.get_header_value("Content-Type")});
         auto it = routes_.find(req.method + " " + req.path);
-        if (it != routes_.end()) handler = it->second;
-        else handler = fallback_;
+        if (it != routes_.end())
+          handler = it->second;
+        else
+          handler = fallback_;
       }
-      if (handler) handler(req, res);
-      else res.status = 404;
+      if (handler)
+        handler(req, res);
+      else
+        res.status = 404;
     };
     server.Get(".*", dispatch);
     server.Post(".*", dispatch);

@@ -37,7 +37,8 @@ TEST(GameApi, SendsTheTokenAndItsUserAgentAndPassesTheAnswerThrough) {
   t.game.on(kLeagues, answer(200, R"({"leagues":[{"id":"Standard"}]})"));
   const auto a = wm::account::addons_poe_leagues(t.env());
   ASSERT_TRUE(a.ok) << a.error;
-  EXPECT_EQ(a.value.dump(), R"({"status":200,"body":"{\"leagues\":[{\"id\":\"Standard\"}]}","retry_after":null})");
+  EXPECT_EQ(a.value.dump(),
+            R"({"status":200,"body":"{\"leagues\":[{\"id\":\"Standard\"}]}","retry_after":null})");
   const auto seen = t.game.seen();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].authorization, "Bearer game-1");
@@ -181,7 +182,8 @@ TEST(GameApi, DecodesTheBodyByItsDeclaredCharset) {
       {"none: UTF-8", "application/json", "caf\xc3\xa9 \xff", "café \xEF\xBF\xBD"},
       {"an unknown label: UTF-8", "text/plain; charset=x-no-such-charset", "caf\xc3\xa9 \xff",
        "café \xEF\xBF\xBD"},
-      {"a label with a conversion suffix: UTF-8", "text/plain; charset=ascii//TRANSLIT", "caf\xc3\xa9", "café"},
+      {"a label with a conversion suffix: UTF-8", "text/plain; charset=ascii//TRANSLIT", "caf\xc3\xa9",
+       "café"},
       {"bytes ASCII cannot hold", "text/plain; charset=us-ascii", "a\xe9z", "a\xEF\xBF\xBDz"},
   };
   for (const auto& c : cases) {
@@ -297,7 +299,8 @@ TEST(GameApi, KeepsNothingFetchedWhileTheSessionEnded) {
   }
   changed.notify_all();
   (void)call.get();
-  EXPECT_EQ(wm::account::addons_poe_leagues(env).error, "not_linked: sign in to Tallowmark under Settings → Account");
+  EXPECT_EQ(wm::account::addons_poe_leagues(env).error,
+            "not_linked: sign in to Tallowmark under Settings → Account");
   // The same session again (say, restored behind the module's back) finds no token kept.
   t.sign_in("site-1");
   {

@@ -19,7 +19,10 @@ const char* const kSession = "GET /api/auth/get-session";
 
 TEST(BeginLink, AsksForADeviceCodeAndAnswersTheRecordInOrder) {
   TestAccount t;
-  t.site.on(kCode, answer(200, R"({"device_code":"d1","user_code":"AB-CD","verification_uri":"https://s/device","extra":1})"));
+  t.site.on(
+      kCode,
+      answer(200,
+             R"({"device_code":"d1","user_code":"AB-CD","verification_uri":"https://s/device","extra":1})"));
   const auto a = wm::account::account_begin_link(t.env());
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value.dump(),
@@ -84,7 +87,8 @@ TEST(DeviceCode, DecodesStrictly) {
   const Case cases[] = {
       {"every key", "{" + head + R"(,"verification_uri_complete":"v?c=u","expires_in":900,"interval":5})",
        R"({"device_code":"d","user_code":"u","verification_uri":"v","verification_uri_complete":"v?c=u","expires_in":900,"interval":5})"},
-      {"explicit nulls", "{" + head + R"(,"verification_uri_complete":null,"expires_in":null,"interval":null})",
+      {"explicit nulls",
+       "{" + head + R"(,"verification_uri_complete":null,"expires_in":null,"interval":null})",
        R"({"device_code":"d","user_code":"u","verification_uri":"v","verification_uri_complete":null,"expires_in":null,"interval":null})"},
       {"the largest count", "{" + head + R"(,"expires_in":18446744073709551615})",
        R"({"device_code":"d","user_code":"u","verification_uri":"v","verification_uri_complete":null,"expires_in":18446744073709551615,"interval":null})"},
@@ -122,9 +126,12 @@ TEST(PollLink, AnswersEachOfTheSitesAnswers) {
        "application/json", R"({"status":"linked","name":"Ember Warden"})"},
       {"pending, with the 400 of the grant's errors", 400, R"({"error":"authorization_pending"})",
        "application/json", R"({"status":"pending","name":null})"},
-      {"slow down", 400, R"({"error":"slow_down"})", "application/json", R"({"status":"slow_down","name":null})"},
-      {"denied", 400, R"({"error":"access_denied"})", "application/json", R"({"status":"denied","name":null})"},
-      {"expired", 400, R"({"error":"expired_token"})", "application/json", R"({"status":"expired","name":null})"},
+      {"slow down", 400, R"({"error":"slow_down"})", "application/json",
+       R"({"status":"slow_down","name":null})"},
+      {"denied", 400, R"({"error":"access_denied"})", "application/json",
+       R"({"status":"denied","name":null})"},
+      {"expired", 400, R"({"error":"expired_token"})", "application/json",
+       R"({"status":"expired","name":null})"},
       {"a token that is a number", 200, R"({"access_token":5,"error":"authorization_pending"})",
        "application/json", R"({"status":"pending","name":null})"},
       {"a token that is null", 200, R"({"access_token":null,"error":"access_denied"})", "application/json",
@@ -135,7 +142,8 @@ TEST(PollLink, AnswersEachOfTheSitesAnswers) {
        "error: Unexpected response from tallowmark.example: no error code"},
       {"an error code that is not a text", 400, R"({"error":7})", "application/json",
        "error: Unexpected response from tallowmark.example: no error code"},
-      {"HTML with a 500", 500, "<html>Internal error</html>", "text/html", "error: error decoding response body: "},
+      {"HTML with a 500", 500, "<html>Internal error</html>", "text/html",
+       "error: error decoding response body: "},
       {"a key given twice", 200, R"({"access_token":"tok-1","access_token":"tok-2"})", "application/json",
        "error: error decoding response body: "},
   };
@@ -164,8 +172,9 @@ TEST(PollLink, StoresTheGrantedTokenAndLooksUpTheNameWithIt) {
   EXPECT_EQ(t.session(), "tok-1");
   const auto seen = t.site.seen();
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].body,
-            R"({"client_id":"tallowmark-app","device_code":"","grant_type":"urn:ietf:params:oauth:grant-type:device_code"})");
+  EXPECT_EQ(
+      seen[0].body,
+      R"({"client_id":"tallowmark-app","device_code":"","grant_type":"urn:ietf:params:oauth:grant-type:device_code"})");
   EXPECT_EQ(seen[1].path, "/api/auth/get-session");
   EXPECT_EQ(seen[1].authorization, "Bearer tok-1");
   EXPECT_EQ(seen[1].user_agent, "Tallowmark/1.0.12");

@@ -45,8 +45,9 @@ TEST(SessionToken, SigningInOrOutEmptiesTheGameTokenCache) {
   TestAccount t;
   const auto env = t.env();
   const auto session = wm::account::session_fingerprint("kept");
-  for (auto change : {+[](const wm::account::AccountEnv& e) { (void)wm::account::store_session_token(e, "kept"); },
-                      +[](const wm::account::AccountEnv& e) { (void)wm::account::clear_session_token(e); }}) {
+  for (auto change :
+       {+[](const wm::account::AccountEnv& e) { (void)wm::account::store_session_token(e, "kept"); },
+        +[](const wm::account::AccountEnv& e) { (void)wm::account::clear_session_token(e); }}) {
     const uint64_t generation = t.cache.generation();
     ASSERT_TRUE(t.cache.store(generation, {"game-1", "ua", t.clock, session}));
     change(env);
@@ -73,16 +74,20 @@ TEST(SiteBase, TakesTheVariableUnchangedWhenItIsText) {
       {"not UTF-8", "https://caf\xe9.example", built_in},
   };
   for (const auto& c : cases) {
-    if (c.value) setenv("TALLOWMARK_SITE_URL", c.value, 1);
-    else unsetenv("TALLOWMARK_SITE_URL");
+    if (c.value)
+      setenv("TALLOWMARK_SITE_URL", c.value, 1);
+    else
+      unsetenv("TALLOWMARK_SITE_URL");
     EXPECT_EQ(wm::account::site_base(), c.expected) << c.what;
     // Error texts keep naming the built-in host wherever the variable points.
     const auto env = wm::account::account_env();
     EXPECT_EQ(env.site_default, built_in) << c.what;
     EXPECT_EQ(env.site_host, wm::account::host_of(built_in)) << c.what;
   }
-  if (saved) setenv("TALLOWMARK_SITE_URL", keep.c_str(), 1);
-  else unsetenv("TALLOWMARK_SITE_URL");
+  if (saved)
+    setenv("TALLOWMARK_SITE_URL", keep.c_str(), 1);
+  else
+    unsetenv("TALLOWMARK_SITE_URL");
 }
 
 TEST(HostOf, FindsTheHostOfAnAddress) {

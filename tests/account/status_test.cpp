@@ -87,8 +87,9 @@ TEST(AccountStatus, CountsAFailedOrOddTokenRecordAsNoGameAccount) {
     t.site.on(kSession, answer(200, R"({"user":{"name":"Ember Warden"}})"));
     t.site.on(kPoeToken, handler);
     const auto a = wm::account::account_status(t.env());
-    EXPECT_EQ(a.value.dump(),
-              R"({"linked":true,"name":"Ember Warden","poe_linked":false,"poe_expired":false,"poe_name":null})")
+    EXPECT_EQ(
+        a.value.dump(),
+        R"({"linked":true,"name":"Ember Warden","poe_linked":false,"poe_expired":false,"poe_name":null})")
         << what;
     EXPECT_EQ(t.session(), "site-1") << what;
   }

@@ -207,7 +207,8 @@ TEST(Http, AnswersAtTheStatusWhenTheBodyIsNotWanted) {
       return true;
     });
   });
-  lb.server.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("body", "text/plain"); });
+  lb.server.Get(
+      "/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("body", "text/plain"); });
   lb.start();
   wm::net::Request req;
   req.url = lb.url("/trickle");

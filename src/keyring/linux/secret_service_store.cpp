@@ -73,8 +73,8 @@ Outcome SecretServiceStore::read(std::string_view service, std::string_view user
   const std::string s(service), u(user);
   return with_deadline(deadline, limit_, [&](GCancellable* cancellable) {
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(schema(), cancellable, &error, "service", s.c_str(),
-                                                "user", u.c_str(), nullptr);
+    gchar* secret = secret_password_lookup_sync(schema(), cancellable, &error, "service", s.c_str(), "user",
+                                                u.c_str(), nullptr);
     if (error) {
       secret_password_free(secret);
       return Outcome::failure(error_text(error));
@@ -86,8 +86,7 @@ Outcome SecretServiceStore::read(std::string_view service, std::string_view user
   });
 }
 
-Outcome SecretServiceStore::write(std::string_view service, std::string_view user,
-                                  std::string_view secret) {
+Outcome SecretServiceStore::write(std::string_view service, std::string_view user, std::string_view secret) {
   const auto deadline = std::chrono::steady_clock::now() + limit_;
   std::unique_lock lock(mutex_, deadline);
   if (!lock) return Outcome::failure("the credential store did not answer within " + limit_text(limit_));
@@ -95,8 +94,8 @@ Outcome SecretServiceStore::write(std::string_view service, std::string_view use
   const std::string label = "Wickmere: " + s + " (" + u + ")";
   return with_deadline(deadline, limit_, [&](GCancellable* cancellable) {
     GError* error = nullptr;
-    secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), p.c_str(),
-                               cancellable, &error, "service", s.c_str(), "user", u.c_str(), nullptr);
+    secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), p.c_str(), cancellable,
+                               &error, "service", s.c_str(), "user", u.c_str(), nullptr);
     if (error) return Outcome::failure(error_text(error));
     return Outcome{};
   });

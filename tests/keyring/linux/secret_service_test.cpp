@@ -66,8 +66,10 @@ TEST(SecretServiceWedged, GivesUpAtTheLimitWaitingInLineIncluded) {
   const std::string late = "the credential store did not answer within 1 s";
   EXPECT_EQ(store.read("tallowmark-account", "site-session").error, late);
   // Two at once: the second waits for the first, and its limit counts from its own call.
-  auto first = std::async(std::launch::async, [&] { return store.write("tallowmark-account", "site-session", "x"); });
-  auto second = std::async(std::launch::async, [&] { return store.remove("tallowmark-elevenlabs", "api-key"); });
+  auto first =
+      std::async(std::launch::async, [&] { return store.write("tallowmark-account", "site-session", "x"); });
+  auto second =
+      std::async(std::launch::async, [&] { return store.remove("tallowmark-elevenlabs", "api-key"); });
   EXPECT_EQ(first.get().error, late);
   EXPECT_EQ(second.get().error, late);
 }
