@@ -70,6 +70,32 @@ Answer account_begin_link(const AccountEnv& env) {
   return decode_device_code(response.body);
 }
 
+PollAnswer read_poll_answer(std::string_view body, std::string_view host) {
+  const OutsideJson doc = parse_outside_json(body, {.refuse_repeated_keys = true});
+  if (!doc) return {{}, {}, decoding_error(doc.error)};
+  const nlohmann::json& v = *doc.value;
+  const std::string unexpected = "Unexpected response from " + std::string(host) + ": ";
+  const nlohmann::json* error = nullptr;
+  if (v.is_object()) {
+    if (const auto it = v.find("access_token"); it != v.end() && it->is_string()) {
+      // It goes into every later request's Authorization header, so it must be able to.
+      if (!net::is_header_safe(it->get_ref<const std::string&>()))
+        return {{}, {}, unexpected + "invalid access token"};
+      return {it->get<std::string>(), {}, {}};
+    }
+    if (const auto it = v.find("error"); it != v.end() && it->is_string()) error = &*it;
+  }
+  if (!error) return {{}, {}, unexpected + "no error code"};
+  const std::string& code = error->get_ref<const std::string&>();
+  const char* status = code == "authorization_pending" ? "pending"
+                       : code == "slow_down"           ? "slow_down"
+                       : code == "access_denied"       ? "denied"
+                       : code == "expired_token"       ? "expired"
+                                                       : nullptr;
+  if (!status) return {{}, {}, unexpected + code};
+  return {{}, status, {}};
+}
+
 Answer account_poll_link(const AccountEnv& env, std::string_view device_code) {
   const HttpClient client = http_client(env);
   json body = json::object();
@@ -80,37 +106,17 @@ Answer account_poll_link(const AccountEnv& env, std::string_view device_code) {
   if (const auto* error = std::get_if<net::Error>(&result))
     return Answer::failure(network_error(env.site_host, *error));
   // The status is not looked at: the grant's errors come with 400.
-  const OutsideJson doc =
-      parse_outside_json(std::get<net::Response>(result).body, {.refuse_repeated_keys = true});
-  if (!doc) return decoding_failure(doc.error);
-  const nlohmann::json& v = *doc.value;
-  const std::string unexpected = "Unexpected response from " + env.site_host + ": ";
-  if (v.is_object()) {
-    if (const auto it = v.find("access_token"); it != v.end() && it->is_string()) {
-      const std::string token = it->get<std::string>();
-      // It goes into every later request's Authorization header, so it must be able to.
-      if (!net::is_header_safe(token)) return Answer::failure(unexpected + "invalid access token");
-      if (auto failed = store_session_token(env, token)) return Answer::failure(*failed);
-      json linked = json::object();
-      linked["status"] = "linked";
-      const auto name = fetch_session_name(env, client, token);
-      linked["name"] = name ? json(*name) : json(nullptr);
-      return Answer::success(std::move(linked));
-    }
-  }
-  const nlohmann::json* error = nullptr;
-  if (v.is_object())
-    if (const auto it = v.find("error"); it != v.end() && it->is_string()) error = &*it;
-  if (!error) return Answer::failure(unexpected + "no error code");
-  const std::string code = error->get<std::string>();
-  const char* status = code == "authorization_pending" ? "pending"
-                       : code == "slow_down"           ? "slow_down"
-                       : code == "access_denied"       ? "denied"
-                       : code == "expired_token"       ? "expired"
-                                                       : nullptr;
-  if (!status) return Answer::failure(unexpected + code);
+  const PollAnswer poll = read_poll_answer(std::get<net::Response>(result).body, env.site_host);
   json answer = json::object();
-  answer["status"] = status;
+  if (poll.token) {
+    if (auto failed = store_session_token(env, *poll.token)) return Answer::failure(*failed);
+    const auto name = fetch_session_name(env, client, *poll.token);
+    answer["status"] = "linked";
+    answer["name"] = name ? json(*name) : json(nullptr);
+    return Answer::success(std::move(answer));
+  }
+  if (!poll.status) return Answer::failure(poll.error);
+  answer["status"] = *poll.status;
   answer["name"] = nullptr;
   return Answer::success(std::move(answer));
 }

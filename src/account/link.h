@@ -21,6 +21,15 @@ shell::Answer decode_device_code(std::string_view body);
 
 shell::Answer account_begin_link(const AccountEnv& env);
 
+// One poll's answer read: a granted token, a status to answer ("pending", "slow_down", "denied",
+// "expired"), or the error text. A token that could not go into a header is no grant.
+struct PollAnswer {
+  std::optional<std::string> token;
+  std::optional<std::string> status;
+  std::string error;
+};
+PollAnswer read_poll_answer(std::string_view body, std::string_view host);
+
 // PollResult {status, name}; a granted token is stored before "linked" is answered.
 shell::Answer account_poll_link(const AccountEnv& env, std::string_view device_code);
 
