@@ -9,14 +9,15 @@ const run = promisify(execFile);
 
 export async function startKeyring(folders) {
   const env = envFor(folders);
-  // The shell names the bus first, then becomes the keyring, so the bus lives as long as it.
+  // The shell names the bus and its own pid, then becomes the keyring: the bus lives as long
+  // as the keyring does, and ending the keyring ends the bus.
   const child = spawn(
     'dbus-run-session',
     [
       '--',
       'sh',
       '-c',
-      'echo "$DBUS_SESSION_BUS_ADDRESS"; printf %s e2e-keyring | exec gnome-keyring-daemon --foreground --unlock --components=secrets',
+      'echo "$DBUS_SESSION_BUS_ADDRESS"; echo $$; exec gnome-keyring-daemon --foreground --unlock --components=secrets <<EOF\ne2e-keyring\nEOF\n',
     ],
     { env, stdio: ['ignore', 'pipe', 'pipe'] },
   );
@@ -25,11 +26,11 @@ export async function startKeyring(folders) {
   child.stdout.on('data', (d) => (stdout += d));
   child.stderr.on('data', (d) => (stderr += d));
   const ended = new Promise((resolve) => child.on('exit', resolve));
-  const address = await waitFor(
+  const [address, daemon] = await waitFor(
     () => {
       if (child.exitCode !== null) throw new Error(`the session bus ended: ${stderr}`);
-      const line = stdout.split('\n')[0];
-      return stdout.includes('\n') && line.startsWith('unix:') ? line : null;
+      const lines = stdout.split('\n');
+      return lines.length > 2 && lines[0].startsWith('unix:') ? [lines[0], Number(lines[1])] : null;
     },
     { timeout: 10_000, what: 'the session bus' },
   );
@@ -51,7 +52,11 @@ export async function startKeyring(folders) {
       }
     },
     async stop() {
-      if (child.exitCode === null) child.kill('SIGTERM');
+      try {
+        process.kill(daemon, 'SIGTERM');
+      } catch {
+        // already gone
+      }
       await Promise.race([ended, new Promise((r) => setTimeout(r, 5000))]);
       if (child.exitCode === null) child.kill('SIGKILL');
     },
