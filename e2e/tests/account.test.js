@@ -107,94 +107,101 @@ function filesHolding(root, text) {
   return found;
 }
 
-test('links by device code, keeps the sign-in in the keyring across a restart, and signs out', {
-  timeout: 180_000,
-}, async () => {
-  const folders = onboardedFolders();
-  const keyring = await startKeyring(folders);
-  const site = await siteFake();
-  const game = await gameFake();
-  const runs = [];
-  try {
-    const env = {
-      ...keyring.env,
-      TALLOWMARK_SITE_URL: `http://127.0.0.1:${site.port}`,
-      // The game interface can be pointed at a loopback server only in the test build.
-      WICKMERE_TEST_GAME_URL: `http://127.0.0.1:${game.port}`,
-    };
-    const app = await App.start({ folders, mode: 'target', program: faultBinary, env });
-    runs.push(app.proc);
+test(
+  'links by device code, keeps the sign-in in the keyring across a restart, and signs out',
+  {
+    timeout: 180_000,
+  },
+  async () => {
+    const folders = onboardedFolders();
+    const keyring = await startKeyring(folders);
+    const site = await siteFake();
+    const game = await gameFake();
+    const runs = [];
+    try {
+      const env = {
+        ...keyring.env,
+        TALLOWMARK_SITE_URL: `http://127.0.0.1:${site.port}`,
+        // The game interface can be pointed at a loopback server only in the test build.
+        WICKMERE_TEST_GAME_URL: `http://127.0.0.1:${game.port}`,
+      };
+      const app = await App.start({ folders, mode: 'target', program: faultBinary, env });
+      runs.push(app.proc);
 
-    assert.deepEqual(await app.call('account_begin_link'), {
-      device_code: 'dev-e2e-1',
-      user_code: 'WICK-MERE',
-      verification_uri: 'https://site.example.invalid/device',
-      verification_uri_complete: null,
-      expires_in: 900,
-      interval: 5,
-    });
-    const poll = () => app.call('account_poll_link', { deviceCode: 'dev-e2e-1' });
-    assert.deepEqual(await poll(), { status: 'pending', name: null });
-    assert.deepEqual(await poll(), { status: 'linked', name: 'Ember Warden' });
-    const token = site.seen.find((s) => s.url === '/api/auth/device/token');
-    assert.deepEqual(JSON.parse(token.body), {
-      client_id: 'tallowmark-app',
-      device_code: 'dev-e2e-1',
-      grant_type: 'urn:ietf:params:oauth:grant-type:device_code',
-    });
-    assert.equal(token.ua, 'Tallowmark/1.0.12');
-    assert.equal(await keyring.lookup('tallowmark-account', 'site-session'), SITE_TOKEN);
+      assert.deepEqual(await app.call('account_begin_link'), {
+        device_code: 'dev-e2e-1',
+        user_code: 'WICK-MERE',
+        verification_uri: 'https://site.example.invalid/device',
+        verification_uri_complete: null,
+        expires_in: 900,
+        interval: 5,
+      });
+      const poll = () => app.call('account_poll_link', { deviceCode: 'dev-e2e-1' });
+      assert.deepEqual(await poll(), { status: 'pending', name: null });
+      assert.deepEqual(await poll(), { status: 'linked', name: 'Ember Warden' });
+      const token = site.seen.find((s) => s.url === '/api/auth/device/token');
+      assert.deepEqual(JSON.parse(token.body), {
+        client_id: 'tallowmark-app',
+        device_code: 'dev-e2e-1',
+        grant_type: 'urn:ietf:params:oauth:grant-type:device_code',
+      });
+      assert.equal(token.ua, 'Tallowmark/1.0.12');
+      assert.equal(await keyring.lookup('tallowmark-account', 'site-session'), SITE_TOKEN);
 
-    await app.restart();
-    runs.push(app.proc);
-    assert.deepEqual(await app.call('account_status'), {
-      linked: true,
-      name: 'Ember Warden',
-      poe_linked: true,
-      poe_expired: false,
-      poe_name: 'EmberWarden#1234',
-    });
+      await app.restart();
+      runs.push(app.proc);
+      assert.deepEqual(await app.call('account_status'), {
+        linked: true,
+        name: 'Ember Warden',
+        poe_linked: true,
+        poe_expired: false,
+        poe_name: 'EmberWarden#1234',
+      });
 
-    const leagues = await app.call('addons_poe_leagues');
-    assert.equal(leagues.status, 200);
-    assert.deepEqual(JSON.parse(leagues.body), {
-      leagues: [{ id: 'Standard' }, { id: 'Dawn of Embers' }],
-    });
-    assert.equal(leagues.retry_after, null);
-    assert.equal(game.seen.length, 1);
-    assert.equal(game.seen[0].authorization, `Bearer ${GAME_TOKEN}`);
-    assert.equal(game.seen[0].ua, GAME_UA);
+      const leagues = await app.call('addons_poe_leagues');
+      assert.equal(leagues.status, 200);
+      assert.deepEqual(JSON.parse(leagues.body), {
+        leagues: [{ id: 'Standard' }, { id: 'Dawn of Embers' }],
+      });
+      assert.equal(leagues.retry_after, null);
+      assert.equal(game.seen.length, 1);
+      assert.equal(game.seen[0].authorization, `Bearer ${GAME_TOKEN}`);
+      assert.equal(game.seen[0].ua, GAME_UA);
 
-    assert.deepEqual(await app.ipc('account_unlink'), { ok: null });
-    const signOut = site.seen.filter((s) => s.url === '/api/auth/sign-out');
-    assert.equal(signOut.length, 1);
-    assert.equal(signOut[0].authorization, `Bearer ${SITE_TOKEN}`);
-    assert.equal(await keyring.lookup('tallowmark-account', 'site-session'), null);
+      assert.deepEqual(await app.ipc('account_unlink'), { ok: null });
+      const signOut = site.seen.filter((s) => s.url === '/api/auth/sign-out');
+      assert.equal(signOut.length, 1);
+      assert.equal(signOut[0].authorization, `Bearer ${SITE_TOKEN}`);
+      assert.equal(await keyring.lookup('tallowmark-account', 'site-session'), null);
 
-    assert.deepEqual(await app.call('account_status'), {
-      linked: false,
-      name: null,
-      poe_linked: false,
-      poe_expired: false,
-      poe_name: null,
-    });
-    const after = await app.ipc('addons_poe_leagues');
-    assert.match(after.error ?? '', /^not_linked: /);
-    assert.equal(game.seen.length, 1, 'the game interface is not asked after the sign-out');
-    await app.close();
+      assert.deepEqual(await app.call('account_status'), {
+        linked: false,
+        name: null,
+        poe_linked: false,
+        poe_expired: false,
+        poe_name: null,
+      });
+      const after = await app.ipc('addons_poe_leagues');
+      assert.match(after.error ?? '', /^not_linked: /);
+      assert.equal(game.seen.length, 1, 'the game interface is not asked after the sign-out');
+      await app.close();
 
-    for (const secret of [SITE_TOKEN, GAME_TOKEN]) {
-      assert.deepEqual(filesHolding(folders.root, secret), [], 'no file holds a token');
-      for (const proc of runs) {
-        const { stdout, stderr } = proc.output();
-        assert.ok(!stdout.includes(secret) && !stderr.includes(secret), 'no output shows a token');
+      for (const secret of [SITE_TOKEN, GAME_TOKEN]) {
+        assert.deepEqual(filesHolding(folders.root, secret), [], 'no file holds a token');
+        for (const proc of runs) {
+          const { stdout, stderr } = proc.output();
+          assert.ok(
+            !stdout.includes(secret) && !stderr.includes(secret),
+            'no output shows a token',
+          );
+        }
+        const crash = crashFile(folders);
+        if (existsSync(crash)) assert.ok(!readFileSync(crash, 'utf8').includes(secret));
       }
-      const crash = crashFile(folders);
-      if (existsSync(crash)) assert.ok(!readFileSync(crash, 'utf8').includes(secret));
+    } finally {
+      await keyring.stop();
+      site.server.close();
+      game.server.close();
     }
-  } finally {
-    await keyring.stop();
-    site.server.close();
-    game.server.close();
-  }
-});
+  },
+);
