@@ -23,7 +23,6 @@ SessionFingerprint session_fingerprint(std::string_view session_token) {
 PoeAccessCache::Lookup PoeAccessCache::find(const SessionFingerprint& session, uint64_t now) {
   std::lock_guard lock(mutex_);
   Lookup found;
-  found.generation = generation_;
   if (record_ && record_->session == session &&
       (record_->fetched_at > UINT64_MAX - kPoeAccessLifetime ||
        now < record_->fetched_at + kPoeAccessLifetime))

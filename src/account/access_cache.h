@@ -34,9 +34,9 @@ class PoeAccessCache {
  public:
   struct Lookup {
     std::optional<CachedPoeAccess> fresh;  // a record of this session younger than its lifetime
-    uint64_t generation = 0;               // to hand back to store()
   };
   Lookup find(const SessionFingerprint& session, uint64_t now);
+  // Read before a fetch, handed back to store().
   uint64_t generation();
   // Keeps the record unless the cache was emptied since `generation` was read.
   bool store(uint64_t generation, CachedPoeAccess record);

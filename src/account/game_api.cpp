@@ -100,16 +100,17 @@ std::string default_game_user_agent(const AccountEnv& env) {
 }
 
 PoeAccessResult poe_access(const AccountEnv& env, const HttpClient& client, bool force_refresh) {
+  // Read before the session: whatever changes the session from here on voids this fetch.
+  const uint64_t generation = env.access->generation();
   // The session is read on every call: a cached game token serves only while the session it
   // was fetched under is the one stored.
   const keyring::Outcome stored = load_session_token(env);
   if (stored.error) return {std::nullopt, *stored.error};
   if (!stored.value) return {std::nullopt, "not_linked: sign in to Tallowmark under Settings → Account"};
   const SessionFingerprint session = session_fingerprint(*stored.value);
-  const uint64_t now = env.now();
-  const PoeAccessCache::Lookup cached = env.access->find(session, now);
-  if (!force_refresh && cached.fresh)
-    return {PoeAccess{cached.fresh->access_token, cached.fresh->user_agent}, {}};
+  if (!force_refresh)
+    if (const auto cached = env.access->find(session, env.now()).fresh)
+      return {PoeAccess{cached->access_token, cached->user_agent}, {}};
 
   const TokenFetch fetched = poe_token_raw(env, client, *stored.value);
   if (!fetched.record) return {std::nullopt, fetched.error};
@@ -122,8 +123,8 @@ PoeAccessResult poe_access(const AccountEnv& env, const HttpClient& client, bool
             "poe_not_linked: connect your Path of Exile account at " + env.site_host + "/settings"};
   PoeAccess access{*record.access_token, record.user_agent.value_or(default_game_user_agent(env))};
   // Not kept when the session changed while the site answered.
-  (void)env.access->store(cached.generation,
-                          CachedPoeAccess{access.access_token, access.user_agent, now, session});
+  (void)env.access->store(generation,
+                          CachedPoeAccess{access.access_token, access.user_agent, env.now(), session});
   return {std::move(access), {}};
 }
 
