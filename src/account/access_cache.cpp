@@ -49,8 +49,9 @@ void PoeAccessCache::forget() {
 }
 
 PoeAccessCache& POE_ACCESS() {
-  static PoeAccessCache cache;
-  return cache;
+  // Never destroyed: a command may still use it while the process exits.
+  static auto* cache = new PoeAccessCache;
+  return *cache;
 }
 
 }  // namespace wm::account

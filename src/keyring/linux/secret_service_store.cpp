@@ -117,8 +117,9 @@ Outcome SecretServiceStore::remove(std::string_view service, std::string_view us
 }
 
 CredentialStore& platform_credential_store() {
-  static SecretServiceStore store;
-  return store;
+  // Never destroyed: a command may still be in a call while the process exits.
+  static auto* store = new SecretServiceStore;
+  return *store;
 }
 
 }  // namespace wm::keyring
