@@ -34,7 +34,7 @@ function childrenOf(pid) {
     if (!/^\d+$/.test(name)) continue;
     try {
       const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const [, state, ppid] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const [state, ppid] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
       if (Number(ppid) !== pid) continue;
       const exe = readFileSync(`/proc/${name}/cmdline`, 'utf8').split('\0')[0];
       out.push({ pid: Number(name), state, exe });
@@ -59,10 +59,11 @@ test(
     assert.equal(first.player.Life, 2417);
     assert.equal(first.player.CombinedDPS, 48211.6);
     const [engine] = engines(pid);
-    assert.ok(engine, 'the engine runs as the program\'s child');
+    assert.ok(engine, "the engine runs as the program's child");
 
     process.kill(engine.pid, 'SIGKILL');
-    await waitFor(() => engines(pid).some((c) => c.pid === engine.pid && c.state === 'Z'), {
+    // A zombie has no command line left: look it up by its pid.
+    await waitFor(() => childrenOf(pid).some((c) => c.pid === engine.pid && c.state === 'Z'), {
       what: 'the killed engine to end',
     });
 
