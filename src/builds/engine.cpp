@@ -187,16 +187,20 @@ Outcome PobEngine::start_engine() {
   if (auto* error = std::get_if<std::string>(&started)) return Outcome::failure("POB_START: " + *error);
   auto child = std::move(std::get<std::unique_ptr<EngineChild>>(started));
 
-  Outcome ready;
-  {
-    Watchdog watchdog(child->pid(), options_.start_limit, options_.watchdog_interval);
-    ready = read_answer(*child, Clock::now() + options_.start_limit);
-  }
   auto fail = [&](Outcome outcome) {
     kill_pid(child->pid());
     child->reap();
     return outcome;
   };
+  Outcome ready;
+  try {
+    Watchdog watchdog(child->pid(), options_.start_limit, options_.watchdog_interval);
+    ready = read_answer(*child, Clock::now() + options_.start_limit);
+  } catch (...) {
+    // Not yet the engine: nobody else would collect it.
+    fail({});
+    throw;
+  }
   if (!ready.value) return fail(std::move(ready));
   const auto& v = *ready.value;
   if (!v.is_object() || !v.contains("ready") || v["ready"] != true) {
