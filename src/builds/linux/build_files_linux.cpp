@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "builds/build_files.h"
+#include "builds/linux/build_files_linux.h"
 #include "text/utf8.h"
 
 namespace wm::builds {
@@ -48,6 +49,8 @@ std::optional<std::string> read_capped(int fd, uint64_t limit, int& error) {
   return out;
 }
 
+}  // namespace
+
 std::optional<std::string> read_listed_file(int dir, const char* name) {
   Fd file{::openat(dir, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
   if (file.fd < 0) return std::nullopt;
@@ -58,8 +61,6 @@ std::optional<std::string> read_listed_file(int dir, const char* name) {
   if (!text || text->size() > kMaxListedBuildFile) return std::nullopt;
   return text;
 }
-
-}  // namespace
 
 std::variant<std::vector<BuildFileEntry>, std::string> list_build_files(const std::string& dir) {
   DIR* listing = ::opendir(dir.c_str());

@@ -9,6 +9,7 @@
 #include <future>
 
 #include "builds/build_files.h"
+#include "builds/linux/build_files_linux.h"
 #include "builds/linux/engine_fixture.h"
 
 namespace wm::builds {
@@ -108,6 +109,19 @@ TEST_F(BuildFiles, MembersComeOnlyFromAWellFormedObjectWithinTheCap) {
   EXPECT_EQ(listed[0].author, "Growing");
   std::ofstream(path, std::ios::app) << std::string(kMaxListedBuildFile, ' ');
   EXPECT_EQ(list(root)[0].author, std::nullopt);
+}
+
+TEST_F(BuildFiles, AFileThatGrewPastTheCapAfterTheListingMeasuredItGivesNothing) {
+  // What the listing's own read sees, whatever size the listing measured before.
+  write("at-cap.build", std::string(kMaxListedBuildFile, ' '));
+  write("past-cap.build", std::string(kMaxListedBuildFile + 1, ' '));
+  ASSERT_EQ(::mkfifo((root / "x.build").c_str(), 0600), 0);
+  const int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir, 0);
+  EXPECT_EQ(read_listed_file(dir, "at-cap.build").value_or("").size(), kMaxListedBuildFile);
+  EXPECT_EQ(read_listed_file(dir, "past-cap.build"), std::nullopt);
+  EXPECT_EQ(read_listed_file(dir, "x.build"), std::nullopt);  // opened without waiting, then refused
+  ::close(dir);
 }
 
 TEST_F(BuildFiles, AFolderThatCannotBeListedIsTheError) {
