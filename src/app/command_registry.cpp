@@ -1,8 +1,10 @@
 #include "app/command_registry.h"
 
 #include "account/commands.h"
+#include "builds/builds_commands.h"
 #include "discord/discord_commands.h"
 #include "log/log_commands.h"
+#include "log/log_location.h"
 #include "overlay/overlay_commands.h"
 #include "price_check/commands.h"
 #include "speech/speech_stubs.h"
@@ -24,6 +26,8 @@ CommandTable make_command_table() {
   register_update_commands(table);
   register_overlay_commands(table);
   register_account_commands(table);
+  register_builds_commands(
+      table, {.steam_libraries = [] { return log::steam_library_folders(log::system_log_location()); }});
   return table;
 }
 
