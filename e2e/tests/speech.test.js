@@ -18,11 +18,15 @@ async function startPulse() {
   const dir = mkdtempSync(join(tmpdir(), 'wickmere-pulse-'));
   const socket = join(dir, 'native');
   const env = { ...process.env, HOME: dir, PULSE_RUNTIME_PATH: join(dir, 'runtime'), PULSE_STATE_PATH: join(dir, 'state') };
+  // Off the session bus and the display: another server may hold the bus name, and without a
+  // bus the server would try to start one through X11.
+  delete env.DISPLAY;
+  env.DBUS_SESSION_BUS_ADDRESS = `unix:path=${join(dir, 'no-bus')}`;
   const child = spawn(
     'pulseaudio',
     ['-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no',
       '-L', `module-native-protocol-unix auth-anonymous=1 socket=${socket}`,
-      '-L', 'module-null-sink sink_name=speakers sink_properties=device.description="Test speakers"'],
+      '-L', `module-null-sink sink_name=speakers sink_properties="device.description='Test speakers'"`],
     { env, stdio: 'ignore' },
   );
   const exited = new Promise((resolve) => child.once('exit', resolve));
