@@ -1,12 +1,14 @@
 // The answer of tts_speak_elevenlabs (the audio file as a JSON array of numbers) for 1 and
 // 8 MiB of audio, through the dispatcher and into the reply text the page receives, against a
 // command that fetches the same audio and answers a JSON string of its length. The audio comes from a
-// loopback server, as the service's would. The counter peak_MB is the most heap the call held at once beyond
-// what it started with.
+// loopback server, as the service's would. The counter peak_MB is the most memory the call held
+// at once beyond what the process held before it.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <malloc.h>
 
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -49,6 +51,14 @@ struct Fixture {
       auto fetched = wm::speech::speak_elevenlabs(services.cloud(), "Hello, exile.", "k", "v");
       return wm::shell::Answer::success(std::string(fetched.value ? fetched.value->size() : 0, 'a'));
     });
+    // The same audio held as a json array before it is written out: what the answer would cost
+    // without writing the digits directly.
+    table.add("bench_array_value", wm::Runs::Task, [services](wm::CommandContext&) {
+      auto fetched = wm::speech::speak_elevenlabs(services.cloud(), "Hello, exile.", "k", "v");
+      json array = json::array();
+      for (unsigned char b : fetched.value.value_or(std::string())) array.push_back(b);
+      return wm::shell::Answer::success(std::move(array));
+    });
     app = std::make_unique<wm::shell::mock::MockApp>();
     app->set_command_handler(
         [this](wm::shell::App& a, wm::shell::Call c) { return wm::dispatch(table, a, std::move(c)); });
@@ -60,22 +70,25 @@ struct Fixture {
   }
 };
 
-// Heap in use, sampled by a thread while the call runs.
-struct PeakHeap {
-  std::atomic<bool> stop{false};
-  std::atomic<size_t> peak{0};
-  size_t base = mallinfo2().uordblks;
-  std::thread sampler{[this] {
-    while (!stop) {
-      const size_t now = mallinfo2().uordblks;
-      if (now > peak) peak = now;
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-  }};
-  double finish() {
-    stop = true;
-    sampler.join();
-    return peak > base ? static_cast<double>(peak - base) / 1e6 : 0;
+// The most memory the process held during the call beyond what it held before: the peak of its
+// resident set (reset through /proc/self/clear_refs) less the resident set at the start, with
+// freed memory handed back first.
+struct PeakMemory {
+  static size_t status_kb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind(field, 0) == 0) return std::stoul(line.substr(std::strlen(field)));
+    return 0;
+  }
+  size_t base = [] {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return status_kb("VmRSS:");
+  }();
+  double finish() const {
+    const size_t peak = status_kb("VmHWM:");
+    return peak > base ? static_cast<double>(peak - base) / 1e3 : 0;
   }
 };
 
@@ -85,10 +98,10 @@ void run(benchmark::State& state, const char* command) {
   double peak = 0;
   size_t reply = 0;
   for (auto _ : state) {
-    PeakHeap heap;
+    PeakMemory memory;
     const wm::shell::Answer answer = fixture.app->call(command, args);
     const std::string text = answer.to_reply_text();
-    peak = std::max(peak, heap.finish());
+    peak = std::max(peak, memory.finish());
     reply = text.size();
     if (!answer.ok) state.SkipWithError(answer.error.c_str());
     benchmark::DoNotOptimize(text.data());
@@ -99,8 +112,10 @@ void run(benchmark::State& state, const char* command) {
 
 void BM_SpeakAnswerAsByteArray(benchmark::State& state) { run(state, "tts_speak_elevenlabs"); }
 void BM_TextAnswerOfTheSameLength(benchmark::State& state) { run(state, "bench_text_answer"); }
+void BM_ByteArrayHeldAsJsonValue(benchmark::State& state) { run(state, "bench_array_value"); }
 
 BENCHMARK(BM_TextAnswerOfTheSameLength)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ByteArrayHeldAsJsonValue)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SpeakAnswerAsByteArray)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
