@@ -7,7 +7,8 @@ import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { App, binary, cleanup, onboardedFolders, waitFor } from '../lib/harness.js';
+import { createServer } from 'node:http';
+import { App, binary, cleanup, faultBinary, onboardedFolders, waitFor } from '../lib/harness.js';
 
 after(cleanup);
 
@@ -118,5 +119,39 @@ test('a copy of the program without its worker says the system voice cannot star
     await app.close();
   } finally {
     rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('the test build reaches a loopback voice service for voices and speech', { timeout: 90_000 }, async () => {
+  const seen = [];
+  const server = createServer((req, res) => {
+    seen.push({ url: req.url, key: req.headers['xi-api-key'] });
+    if (req.url === '/v1/voices') {
+      res.writeHead(200, { 'content-type': 'application/json' });
+      return res.end(JSON.stringify({ voices: [{ voice_id: 'v1', name: 'Rachel', category: 'premade' }] }));
+    }
+    res.writeHead(200, { 'content-type': 'audio/mpeg' });
+    res.end(Buffer.from([73, 68, 51, 4]));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  try {
+    const app = await App.start({
+      folders: onboardedFolders(),
+      program: faultBinary,
+      env: { WICKMERE_TEST_VOICE_URL: `http://127.0.0.1:${server.address().port}/` },
+    });
+    assert.deepEqual(await app.call('tts_list_elevenlabs_voices', { apiKey: 'sk_test' }), [
+      { voiceId: 'v1', name: 'Rachel', category: 'premade', isOwner: null, freeUsersAllowed: null, availableForTiers: [] },
+    ]);
+    assert.deepEqual(await app.call('tts_speak_elevenlabs', { text: 'Hello', apiKey: 'sk_test', voiceId: 'v1' }), [
+      73, 68, 51, 4,
+    ]);
+    assert.deepEqual(seen, [
+      { url: '/v1/voices', key: 'sk_test' },
+      { url: '/v1/text-to-speech/v1', key: 'sk_test' },
+    ]);
+    await app.close();
+  } finally {
+    server.close();
   }
 });

@@ -19,8 +19,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr auto kConnectLimit = 5s;
-constexpr auto kOperationLimit = 5s;
+constexpr auto kConnectLimit = 3s;
+constexpr auto kOperationLimit = 3s;
 constexpr auto kSlice = 20ms;
 constexpr auto kTargetLatency = 40ms;
 

@@ -99,6 +99,19 @@ TEST_F(SpeechCommandsTest, AFailedOrLateRenderLeavesNoTemporaryFile) {
   EXPECT_EQ(worker_->worker_pid(), std::nullopt);
 }
 
+// The path goes to the worker as one UTF-8 field of a one-line request.
+TEST_F(SpeechCommandsTest, ATemporaryFolderWhosePathTheRequestCannotCarryIsRefused) {
+  for (const char* name : {"run\tthere", "run\nthere", "run\xff"}) {
+    const fs::path runtime = env_.root() / name;
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_EQ(app_.call("tts_speak_sapi", {{"text", "Hello"}}).error, kUnusableTempPath) << name;
+    EXPECT_EQ(worker_->worker_pid(), std::nullopt);
+    fs::remove_all(runtime);
+  }
+}
+
 TEST_F(SpeechCommandsTest, AStopAnswersNullAndTakesTheNextGeneration) {
   const uint64_t before = PLAYBACK.load();
   EXPECT_EQ(app_.call("tts_stop").value, nullptr);

@@ -2,6 +2,7 @@
 // own worker once for real.
 #include "speech/worker.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -208,6 +209,34 @@ TEST_F(WorkerTest, AWorkerKilledFromOutsideIsReplacedByTheNextRender) {
   EXPECT_NE(*slot.worker_pid(), first);
   EXPECT_EQ(wm::testing::read_file(wav()), "after");
   EXPECT_EQ(zombie_children(), 0);
+}
+
+// One mask or disposition line of /proc/<pid>/status ("SigBlk", "SigIgn").
+std::string signal_line(int64_t pid, const std::string& name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with(name + ":")) return line.substr(name.size() + 1);
+  return "";
+}
+
+TEST_F(WorkerTest, TheWorkerStartsWithNoSignalBlockedOrIgnored) {
+  // As on the host's threads: the quit signals blocked, SIGPIPE ignored.
+  sigset_t quit, before;
+  sigemptyset(&quit);
+  sigaddset(&quit, SIGTERM);
+  sigaddset(&quit, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &quit, &before);
+  WorkerSlot slot(fake());
+  const auto started = slot.warm();
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ASSERT_EQ(started, std::nullopt);
+  const auto mask = [&](const char* name) {
+    return std::stoull(signal_line(*slot.worker_pid(), name), nullptr, 16);
+  };
+  EXPECT_EQ(mask("SigBlk"), 0u);
+  // The classic signals; 32 and 33 belong to the C library, which sets them up itself.
+  for (int sig = 1; sig < 32; ++sig) EXPECT_EQ(mask("SigIgn") >> (sig - 1) & 1, 0u) << "signal " << sig;
 }
 
 TEST_F(WorkerTest, DestroyingTheSlotEndsItsWorker) {
