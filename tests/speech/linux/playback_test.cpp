@@ -125,7 +125,7 @@ TEST_F(PlaybackTest, PlaysOnTheFirstDeviceOfThatExactNameElseOnTheDefault) {
     json device;
     size_t heard_on;  // index into kSinks
   };
-  const auto short_tone = tone(0.3);
+  const auto short_tone = tone(0.5);
   for (const Row& row :
        {Row{"Alpha", 0}, Row{"beta", 2}, Row{"alpha", 3}, Row{"Nowhere", 3}, Row{nullptr, 3}}) {
     std::vector<std::unique_ptr<MonitorRecorder>> monitors;

@@ -188,8 +188,19 @@ class MonitorRecorder {
       pa_buffer_attr attr;
       std::memset(&attr, 0xff, sizeof attr);
       attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(10'000, &spec));
-      ok = pa_stream_connect_record(stream_, (sink + ".monitor").c_str(), &attr, PA_STREAM_ADJUST_LATENCY) >=
-           0;
+      pa_stream_set_state_callback(
+          stream_,
+          [](pa_stream*, void* l) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0); },
+          loop_);
+      const std::string monitor = sink + ".monitor";
+      ok = pa_stream_connect_record(stream_, monitor.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) >= 0;
+      // Recording before the constructor returns, so that nothing played after it is missed.
+      while (ok && pa_stream_get_state(stream_) != PA_STREAM_READY) {
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)))
+          ok = false;
+        else
+          pa_threaded_mainloop_wait(loop_);
+      }
     }
     pa_threaded_mainloop_unlock(loop_);
     if (!ok) throw std::runtime_error("cannot record " + sink);
@@ -198,6 +209,7 @@ class MonitorRecorder {
     pa_threaded_mainloop_lock(loop_);
     if (stream_ != nullptr) {
       pa_stream_set_read_callback(stream_, nullptr, nullptr);
+      pa_stream_set_state_callback(stream_, nullptr, nullptr);
       pa_stream_disconnect(stream_);
       pa_stream_unref(stream_);
     }
