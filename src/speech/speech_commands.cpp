@@ -1,5 +1,6 @@
 #include "speech/speech_commands.h"
 
+#include "keyring/platform_store.h"
 #include "speech/audio_output.h"
 #include "speech/playback.h"
 
@@ -30,26 +31,15 @@ Answer outcome(const std::optional<std::string>& error) {
   return error ? Answer::failure(*error) : Answer::success();
 }
 
-// The store the key commands use while this build has no desktop keyring wired in.
-class UnavailableStore final : public keyring::CredentialStore {
- public:
-  keyring::Outcome read(std::string_view, std::string_view) override { return unavailable(); }
-  keyring::Outcome write(std::string_view, std::string_view, std::string_view) override {
-    return unavailable();
-  }
-  keyring::Outcome remove(std::string_view, std::string_view) override { return unavailable(); }
-
- private:
-  static keyring::Outcome unavailable() {
-    return keyring::Outcome::failure("The desktop keyring is not available");
-  }
-};
-
 }  // namespace
 
 SpeechServices default_speech_services() {
   SpeechServices services;
-  services.credential_store = [] { return std::make_shared<UnavailableStore>(); };
+  // The process's one store, which takes its calls one at a time; not ours to delete.
+  services.credential_store = [] {
+    return std::shared_ptr<keyring::CredentialStore>(&keyring::platform_credential_store(),
+                                                     [](keyring::CredentialStore*) {});
+  };
   return services;
 }
 
