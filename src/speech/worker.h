@@ -1,5 +1,5 @@
 // The system voice worker: one long-lived child process that renders texts into WAV files,
-// one request at a time over a line protocol (see linux/voice_worker_main.cpp for the
+// one request at a time over a line protocol (see linux/worker/voice_worker_main.cpp for the
 // worker's side).
 //
 // `WORKER` is the one slot that owns the child; every use takes its lock, so requests reach
@@ -76,6 +76,9 @@ inline constexpr const char* kStartFailed = "Could not start the system voice: "
 inline constexpr const char* kWorkerExited = "The system voice process exited";
 inline constexpr const char* kWorkerTimedOut = "The system voice did not answer in time";
 inline constexpr const char* kReplyNotUtf8 = "The system voice answered with text that is not UTF-8";
+inline constexpr const char* kReplyTooLong = "The system voice answered with a line that never ended";
+// The longest reply line taken in; a worker's replies are a few words.
+inline constexpr size_t kMaxReplyLine = 64 * 1024;
 
 // What one reply line (without its LF) means: none for "OK" (white space around it allowed),
 // else the failure's text: the line trimmed, without a leading "ERR ".

@@ -5,6 +5,7 @@
 //   anything else   answers "OK"
 //   "say:<reply>"   answers <reply> and a LF, whatever it is
 //   "bytes:ff"      answers bytes that are not UTF-8
+//   "endless"       writes a megabyte without a line break and waits to be killed
 //   "hang"          never answers
 //   "nolf"          answers "OK" without a line break and exits
 //   "exit"          exits without answering
@@ -30,6 +31,9 @@ int main(int, char** argv) {
       std::cout << text.substr(4) << '\n' << std::flush;
     } else if (text == "bytes:ff") {
       std::cout << "\xff\xfe" << '\n' << std::flush;
+    } else if (text == "endless") {
+      std::cout << std::string(1 << 20, 'O') << std::flush;
+      for (;;) pause();
     } else if (text == "hang") {
       for (;;) pause();
     } else if (text == "nolf") {

@@ -6,6 +6,7 @@
 // one slice instead of after seconds of data buffered in the server.
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -217,7 +218,9 @@ std::optional<std::string> play_audio(AudioDecoder& audio, const std::optional<s
 
   // A stream that stops playing without failing (a stuck device) still ends: the audio's own
   // length and a margin.
-  const double seconds = audio.frames() > 0 ? static_cast<double>(audio.frames()) / audio.rate() : 0;
+  // A day at most: a header may announce any length.
+  const double seconds =
+      audio.frames() > 0 ? std::min(static_cast<double>(audio.frames()) / audio.rate(), 86400.0) : 0;
   const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000)) + 15s;
   const size_t frame_bytes = pa_frame_size(&spec);
   std::vector<float> chunk;

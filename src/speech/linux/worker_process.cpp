@@ -101,6 +101,7 @@ class PosixWorker final : public WorkerProcess {
           line.pop_back();
           return {Io::Done, std::move(line)};
         }
+        if (line.size() > kMaxReplyLine) return {Io::Failed, kReplyTooLong};
       }
       if (!wait_ready(out_.get(), POLLIN, deadline)) return {Io::TimedOut, {}};
       const ssize_t n = ::read(out_.get(), buffer_.data(), buffer_.size());
