@@ -9,6 +9,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libx11-dev libxext-dev libxi-dev libxtst-dev
   libsodium-dev nlohmann-json3-dev libcpp-httplib-dev libcurl4-openssl-dev libsecret-1-dev
   dbus gnome-keyring libsecret-tools
+  libespeak-ng-dev espeak-ng-data libsndfile1-dev libpulse-dev pulseaudio pulseaudio-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format clang-14 libclang-rt-14-dev
   nodejs npm

@@ -7,6 +7,7 @@
 #include "log/log_location.h"
 #include "overlay/overlay_commands.h"
 #include "price_check/commands.h"
+#include "speech/speech_commands.h"
 #include "speech/speech_stubs.h"
 #include "store/store_commands.h"
 #include "updater/update_commands.h"
@@ -19,6 +20,7 @@ CommandTable make_command_table() {
   CommandTable table;
   register_store_commands(table);
   register_speech_stub_commands(table);
+  speech::register_speech_commands(table);
   register_window_commands(table);
   register_log_commands(table);
   register_discord_commands(table);

@@ -241,12 +241,14 @@ Result perform(const Request& request) {
 
   const CURLcode code = curl_easy_perform(h);
   if (code != CURLE_OK && !t.stopped_at_status) {
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (t.too_large || code == CURLE_FILESIZE_EXCEEDED)
-      return Error{ErrorKind::TooLarge, "the answer is larger than " + size_text(request.max_body)};
-    if (t.aborted) return Error{ErrorKind::Aborted, "the transfer was stopped"};
+      return Error{ErrorKind::TooLarge, "the answer is larger than " + size_text(request.max_body), status};
+    if (t.aborted) return Error{ErrorKind::Aborted, "the transfer was stopped", status};
     std::string message = curl_easy_strerror(code);
     if (detail[0] != '\0' && message != detail) message += ": " + std::string(detail);
-    return Error{kind_of(code), std::move(message)};
+    return Error{kind_of(code), std::move(message), status};
   }
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

@@ -68,6 +68,9 @@ enum class ErrorKind { InvalidRequest, Timeout, Connect, Tls, TooLarge, Aborted,
 struct Error {
   ErrorKind kind = ErrorKind::Other;
   std::string message;  // a readable description, for the commands' error texts
+  // The final response's status when one had arrived before the failure (its body broke off
+  // or was too large), else 0.
+  long status = 0;
 };
 
 using Result = std::variant<Response, Error>;
