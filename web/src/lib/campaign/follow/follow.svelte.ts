@@ -138,7 +138,19 @@ export class LogFollow {
       }
     }
     this.logPath = path ?? '';
-    this.watcher = await loadLogWatcher(game);
+    const generation = this.generation;
+    let watcher = await loadLogWatcher(game);
+    if (this.logPath && !watcher) {
+      // A path without its watcher record (moved from the older key, or a settings file edited
+      // by hand) is followed from the file's end, as an adopted one is, rather than shown and
+      // silently never read.
+      try {
+        watcher = await startLogWatcher(this.logPath, game);
+      } catch {
+        if (generation === this.generation) this.logUnreadable = true;
+      }
+    }
+    if (generation === this.generation) this.watcher = watcher;
     this.gameStoresLoaded = true;
     this.#resetContext();
     void this.initialLogScan(this.logPath);

@@ -168,6 +168,31 @@ describe('log poll', () => {
     expect(host.calls).toEqual([]);
   });
 
+  it('follows a stored path that has no watcher record from the end of the file', async () => {
+    host.store.set('TALLOWMARK_POE2_LOG_FILE_PATH_V1', '/log/Client.txt');
+    host.tail.push(tail([], 300));
+    const follow = new LogFollow();
+    await follow.loadGameStores();
+    expect(follow.watcher?.offset).toBe(300);
+    expect(follow.logUnreadable).toBe(false);
+    expect(JSON.parse(host.store.get('TALLOWMARK_POE2_LOG_WATCHER_V1')!).offset).toBe(300);
+    let asked = -1;
+    host.tail.push((args) => ((asked = args.fromByte), tail([], 300)()));
+    await follow.pollLog();
+    expect(asked).toBe(300);
+  });
+
+  it('shows a stored path without a watcher record as unreadable when the file is gone', async () => {
+    host.store.set('TALLOWMARK_POE2_LOG_FILE_PATH_V1', '/gone/Client.txt');
+    const follow = new LogFollow();
+    await follow.loadGameStores();
+    expect([follow.logPath, follow.watcher, follow.logUnreadable]).toEqual([
+      '/gone/Client.txt',
+      null,
+      true,
+    ]);
+  });
+
   it('moves a path stored under the older single key to the per-game key', async () => {
     host.store.set('TALLOWMARK_LOG_FILE_PATH_V1', '/log/Client.txt');
     const follow = new LogFollow();

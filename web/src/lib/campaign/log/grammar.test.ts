@@ -32,6 +32,12 @@ describe('line forms', () => {
     expect(lineTime('2026/12/30 21:59:59 y')).toBe(a);
   });
 
+  it('keeps dating lines after a short undated one that begins like a stamp', () => {
+    expect(lineTime('2026')).toBeNull();
+    expect(lineTime('2026/12/30 21:04:05 x')).toBe(new Date(2026, 11, 30, 21, 4, 5).getTime());
+    expect(lineTime('2026/12/30 21:04:06 x')).toBe(new Date(2026, 11, 30, 21, 4, 6).getTime());
+  });
+
   it.each([
     [`${T}: Anna (Witch) is now level 5`, ': Anna (Witch) is now level 5'],
     ['2026/12/30 21:04:05 1 2 [DEBUG Client 4242] : x', null],
