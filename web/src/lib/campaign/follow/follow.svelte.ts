@@ -236,7 +236,10 @@ export class LogFollow {
       sceneToTimer: (scene, t) => campaignTimer.handleScene(scene, t),
       sceneSkipped: (areaId, level, scene) => activeCharacter.sceneSkipped(areaId, level, scene),
       sceneToGuide: (scene) => campaignGuide.onScene(scene),
-      dialogueToGuide: (speaker, text) => campaignGuide.onDialogue(speaker, text),
+      // A character of the log speaking is a player's local chat, not a line of the story.
+      dialogueToGuide: (speaker, text) => {
+        if (!activeCharacter.record(speaker)) campaignGuide.onDialogue(speaker, text);
+      },
       fillToGuide: () => campaignProgress.fillToGuide(),
       linesToUncharted: (lines) => unchartedAreas.learn(lines),
       areaToTimer: (areaId, t) => campaignTimer.handleAreaId(areaId, t),

@@ -126,5 +126,12 @@ describe('line forms', () => {
     [`${T}@From Bob: hi`, null],
     [`${T}[Speaker]: hi`, null],
     [`${T}${'x'.repeat(61)}: hi`, null],
+    [`${T}Uomo ferito: Aiutami…`, { speaker: 'Uomo ferito', text: 'Aiutami…' }],
+    // What the engine and players write in the same shape is not an NPC speaking.
+    [`${T}Tile hash: 3711920158`, null],
+    [`${T}Doodad hash: 2290133457`, null],
+    [`${T}Successfully allocated passive skill id: attack_speed7`, null],
+    [`${T}Player_2: ty`, null],
+    [`${T}Renly: 12345`, null],
   ])('dialogue %j', (line, result) => expect(dialogueLine(line)).toEqual(result));
 });

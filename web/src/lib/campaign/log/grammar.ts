@@ -166,12 +166,20 @@ export function isRewardLine(line: string): boolean {
 }
 
 const DIALOGUE = /^([^:[]{1,60}): (.*)$/s;
+// A speaker is a name: letters, blanks and the marks names use, never a digit or an underscore.
+const SPEAKER = /^\p{L}[\p{L}\p{M} '’.,-]*$/u;
+// The engine reports "Tile hash: …" and "Doodad hash: …" in the same shape as a spoken line.
+const ENGINE_SPEAKER = /\bhash$/i;
+const HAS_LETTER = /\p{L}/u;
 
 export function dialogueLine(line: string): { speaker: string; text: string } | null {
   const message = clientMessage(line);
-  if (message === null || isChat(message)) return null;
+  if (message === null || isChat(message) || message.includes('passive skill id: ')) return null;
   const match = DIALOGUE.exec(message);
-  return match ? { speaker: match[1], text: match[2] } : null;
+  if (!match) return null;
+  const [, speaker, text] = match;
+  if (!SPEAKER.test(speaker) || ENGINE_SPEAKER.test(speaker) || !HAS_LETTER.test(text)) return null;
+  return { speaker, text };
 }
 
 export function isTownArea(areaId: string): boolean {
