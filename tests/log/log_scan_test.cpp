@@ -223,9 +223,14 @@ TEST(ScanLog, ALowLevelNameDoesNotTakeARewardOfTheAreasThePlayerIsIn) {
   const auto list = scan_text(login("20:00:00") + area("20:01:00", "G3_5", 36) +
                               level_up("20:05:00", "Wisp", 5, "Sorceress") + reward +
                               level_up("20:20:00", "Brakka", 37, "Warrior"));
-  EXPECT_TRUE(named(list, "Wisp")->rewards.empty());
-  EXPECT_EQ(named(list, "Brakka")->rewards.back(), trimmed(reward));
-  EXPECT_TRUE(named(list, "Brakka")->named);
+  const auto* wisp = named(list, "Wisp");
+  const auto* brakka = named(list, "Brakka");
+  ASSERT_NE(wisp, nullptr);
+  ASSERT_NE(brakka, nullptr);
+  EXPECT_TRUE(wisp->rewards.empty());
+  ASSERT_FALSE(brakka->rewards.empty());
+  EXPECT_EQ(brakka->rewards.back(), trimmed(reward));
+  EXPECT_TRUE(brakka->named);
 }
 
 TEST(ScanLog, AnotherNameTakesOverWhenTheAreasAreTooHighForTheCurrentOne) {

@@ -96,13 +96,13 @@ class Observer final : public X11KeyObserver {
 
   void handle_raw(XIRawEvent* raw, bool down) {
     const auto code = static_cast<KeyCode>(raw->detail);
-    const KeySym level0 = XkbKeycodeToKeysym(d_, code, 0, 0);
-    const KeySym level1 = XkbKeycodeToKeysym(d_, code, 0, 1);
     if (!down) {
       for (uint32_t vk : virtual_keys_of(code))
         if (vk) engine_.key_up(vk);
       return;
     }
+    const KeySym level0 = XkbKeycodeToKeysym(d_, code, 0, 0);
+    const KeySym level1 = XkbKeycodeToKeysym(d_, code, 0, 1);
     const bool num_lock = x11::is_keypad_key(level1) && num_lock_on();
     const uint32_t vk = x11::virtual_key_of_key(level0, level1, num_lock);
     if (vk != 0) engine_.key_down(vk, active_.load());
