@@ -143,50 +143,6 @@ class X11WindowSystem final : public WindowSystem {
     return net_wm_pid(static_cast<::Window>(w));
   }
 
- private:
-  uint32_t net_wm_pid(::Window w) {
-    Property p;
-    if (!get_property(d_, static_cast<::Window>(w), pid_, XA_CARDINAL, 1, p) || p.format != 32 || p.items < 1)
-      return 0;
-    const unsigned long pid = *reinterpret_cast<const unsigned long*>(p.data);
-    return pid > UINT32_MAX ? 0 : static_cast<uint32_t>(pid);
-  }
-
-  // The process id the server knows for the client that owns the window; 0 for a client it
-  // knows none of (a remote one) or without the extension.
-  uint32_t client_pid(::Window w) {
-    if (!xres_) return 0;
-    XResClientIdSpec spec{w, XRES_CLIENT_ID_PID_MASK};
-    long count = 0;
-    XResClientIdValue* ids = nullptr;
-    ErrorTrap trap(d_);
-    const Status rc = XResQueryClientIds(d_, 1, &spec, &count, &ids);
-    uint32_t out = 0;
-    if (trap.ok_after_reply() && rc == Success) {
-      for (long i = 0; i < count && out == 0; ++i) {
-        const pid_t pid = XResGetClientPid(&ids[i]);
-        if (pid > 0) out = static_cast<uint32_t>(pid);
-      }
-    }
-    if (ids) XResClientIdsDestroy(count, ids);
-    return out;
-  }
-
-  // A minimised window is unmapped on X11, while Windows still counts it as visible.
-  bool is_minimised(::Window w) {
-    {
-      Property p;
-      if (get_property(d_, w, wm_state_, wm_state_, 2, p) && p.format == 32 && p.items >= 1 &&
-          *reinterpret_cast<const unsigned long*>(p.data) == IconicState)
-        return true;
-    }
-    Property p;
-    if (!get_property(d_, w, net_wm_state_, XA_ATOM, 64, p) || p.format != 32) return false;
-    const auto* states = reinterpret_cast<const unsigned long*>(p.data);
-    return std::find(states, states + p.items, hidden_) != states + p.items;
-  }
-
- public:
   // Bytes as the file system has them: the path is matched and mapped, never shown.
   std::optional<std::string> process_executable(uint32_t pid) override {
     return linux_proc::process_executable(pid);
@@ -235,6 +191,48 @@ class X11WindowSystem final : public WindowSystem {
   }
 
  private:
+  uint32_t net_wm_pid(::Window w) {
+    Property p;
+    if (!get_property(d_, static_cast<::Window>(w), pid_, XA_CARDINAL, 1, p) || p.format != 32 || p.items < 1)
+      return 0;
+    const unsigned long pid = *reinterpret_cast<const unsigned long*>(p.data);
+    return pid > UINT32_MAX ? 0 : static_cast<uint32_t>(pid);
+  }
+
+  // The process id the server knows for the client that owns the window; 0 for a client it
+  // knows none of (a remote one) or without the extension.
+  uint32_t client_pid(::Window w) {
+    if (!xres_) return 0;
+    XResClientIdSpec spec{w, XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue* ids = nullptr;
+    ErrorTrap trap(d_);
+    const Status rc = XResQueryClientIds(d_, 1, &spec, &count, &ids);
+    uint32_t out = 0;
+    if (trap.ok_after_reply() && rc == Success) {
+      for (long i = 0; i < count && out == 0; ++i) {
+        const pid_t pid = XResGetClientPid(&ids[i]);
+        if (pid > 0) out = static_cast<uint32_t>(pid);
+      }
+    }
+    if (ids) XResClientIdsDestroy(count, ids);
+    return out;
+  }
+
+  // A minimised window is unmapped on X11, while Windows still counts it as visible.
+  bool is_minimised(::Window w) {
+    {
+      Property p;
+      if (get_property(d_, w, wm_state_, wm_state_, 2, p) && p.format == 32 && p.items >= 1 &&
+          *reinterpret_cast<const unsigned long*>(p.data) == IconicState)
+        return true;
+    }
+    Property p;
+    if (!get_property(d_, w, net_wm_state_, XA_ATOM, 64, p) || p.format != 32) return false;
+    const auto* states = reinterpret_cast<const unsigned long*>(p.data);
+    return std::find(states, states + p.items, hidden_) != states + p.items;
+  }
+
   // Asks to hear when a window we answered for is destroyed (see is_window).
   void follow(::Window w) {
     drain();
