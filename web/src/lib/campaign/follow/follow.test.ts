@@ -26,6 +26,8 @@ vi.mock('$lib/host', () => ({
 }));
 
 import { handOff, LogFollow, samePath, type HandOffSinks } from './follow.svelte';
+import { campaignGuide } from '../guide/guide.svelte';
+import { activeCharacter, type LogCharacter } from '../tracking/character.svelte';
 import type { LogChanges } from '../log/watcher';
 
 const T = '2026/12/30 10:00:00 1 abc';
@@ -87,6 +89,18 @@ describe('hand-off of a poll', () => {
       'reward steps',
       'decoder G1_2',
     ]);
+  });
+
+  it('hands no line of a character of the log to the guide as spoken', () => {
+    const heard: string[] = [];
+    const spy = vi.spyOn(campaignGuide, 'onDialogue').mockImplementation((s) => void heard.push(s));
+    activeCharacter.list = [{ name: 'jengablox' } as LogCharacter];
+    const sinks = new LogFollow().sinks();
+    sinks.dialogueToGuide('jengablox', 'ty');
+    sinks.dialogueToGuide('The King in the Mists', 'You came back.');
+    expect(heard).toEqual(['The King in the Mists']);
+    spy.mockRestore();
+    activeCharacter.list = [];
   });
 
   it.each([
