@@ -48,7 +48,10 @@ const SKIPPED_PREFIXES = [
 
 /** A parse error anywhere in the document: engines put the element in different places. */
 function hasParseError(doc: Document): boolean {
-  return doc.getElementsByTagNameNS('*', 'parsererror').length > 0;
+  return (
+    doc.getElementsByTagName('parsererror').length > 0 ||
+    doc.getElementsByTagNameNS('*', 'parsererror').length > 0
+  );
 }
 
 const children = (parent: Element, name: string) =>
