@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { VENDOR_ROWS } from '$lib/regex/tables';
+import { VENDOR_ROWS } from '$lib/regex/tables';
 import type { BuildItem } from '../model';
 import { libraryGroups } from './library';
 import { gemCardPosition, itemCardPosition } from './placement';
@@ -64,10 +65,9 @@ describe('upgrade search', () => {
   });
 
   it('takes only the labels the vendor table holds', () => {
-    const rows = upgradeRows(
-      item('ring1', ['12% increased Physical Damage', '+40 to maximum Life']),
-    );
-    expect(rows.map((r) => r.label)).toEqual(['Rings', 'Maximum Life']);
+    const table = VENDOR_ROWS.filter((r) => r.label !== 'Rings');
+    const rows = upgradeRows(item('ring1', ['+40 to maximum Life']), table);
+    expect(rows.map((r) => r.label)).toEqual(['Maximum Life']);
   });
 
   it('finds the shield in an off hand and nothing for an unknown weapon', () => {
