@@ -77,6 +77,21 @@ test.describe('import', () => {
     await expect(page.locator('.skill-group').first()).toContainText('Lightning Arrow');
   });
 
+  for (const [name, xml] of [
+    ['a tag left open', '<PathOfBuilding2><Build></PathOfBuilding2>'],
+    ['text after the root', '<PathOfBuilding2><Build/></PathOfBuilding2><x>'],
+    ['a broken attribute deep inside', XML.replace('level="18"', 'level=18')],
+  ] as const) {
+    test(`the browser's XML parser refuses ${name} as incomplete`, async ({ page, host }) => {
+      await start(page, host, { build: null, locale: 'en' });
+      await importText(page, xml);
+      await expect(page.locator('.build-import-error')).toHaveText(
+        'This build is incomplete: copy the whole of it again.',
+      );
+      expect(await storedBuild(page)).toBeNull();
+    });
+  }
+
   test('the last import started wins over a slow paste fetch', async ({ page, host }) => {
     await host.handle(
       'fetch_pobb_code',
