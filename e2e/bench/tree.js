@@ -54,7 +54,7 @@ async function measure(tree) {
         }
         tab.click();
         document.querySelector('.sub-tab[data-subtab="tree"]')?.click();
-        return document.querySelectorAll('.tree-view circle').length > 0;
+        return !!document.querySelector('.tree-view svg .node');
       }),
     { timeout: 30_000, what: 'the tree' },
   );
@@ -84,7 +84,12 @@ async function measure(tree) {
         fire('pointerup', x);
         const s = times.slice().sort((a, b) => a - b);
         done({
-          nodes: document.querySelectorAll('.tree-view circle').length,
+          nodes:
+            document.querySelectorAll('.tree-view circle.node').length +
+            [...document.querySelectorAll('.tree-view path.node')].reduce(
+              (sum, p) => sum + (p.getAttribute('d').match(/M/g) ?? []).length,
+              0,
+            ),
           median: s[Math.floor(s.length / 2)],
           p95: s[Math.floor(s.length * 0.95)],
           mean: times.reduce((a, b) => a + b, 0) / times.length,

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
-import { BuildImportError, type ImportedBuild } from '../model';
+import { BuildImportError, type ImportedBuild, type SkillGroup } from '../model';
 import { GAME_BUILD, POB_XML } from '../fixtures/builds';
 import { decodeExportCode, encodeExportCode, pasteLinkId } from './code';
 import { gemDisplayName, gemTypeFromId, gemTypeFromName } from './gems';
@@ -318,7 +318,7 @@ describe('shared builds', () => {
     const groups = build.skillSets[1].skillGroups.map(({ mainType: _t, ...g }) => g);
     const text = sharedBuildText({
       ...build,
-      skillSets: [{ id: '1', name: 'A', skillGroups: groups }],
+      skillSets: [{ id: '1', name: 'A', skillGroups: groups as SkillGroup[] }],
     });
     const copy = await parseBuildText(text);
     expect(copy.skillSets[0].skillGroups.map((g) => g.mainType)).toEqual(['spirit', 'support']);

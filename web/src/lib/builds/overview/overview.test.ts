@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
 import { VENDOR_ROWS } from '$lib/regex/tables';
-import { VENDOR_ROWS } from '$lib/regex/tables';
 import type { BuildItem } from '../model';
 import { libraryGroups } from './library';
 import { gemCardPosition, itemCardPosition } from './placement';

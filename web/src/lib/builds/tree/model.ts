@@ -46,8 +46,13 @@ export interface TreeModel {
   ascendancyPoints: number;
   missing: number;
   ascendancy: string | null;
+  /** Every drawn node (what a click can pick). */
   nodes: DrawnNode[];
-  /** Edges merged by their classes: one path per kind keeps the drawing light. */
+  /** The nodes with a mark of their own, drawn one by one. */
+  marked: DrawnNode[];
+  /** The unmarked nodes merged into one path per type, and the edges by their classes: a few
+   * paths instead of thousands of elements keep panning light on a full-size tree. */
+  plain: DrawnEdge[];
   edges: DrawnEdge[];
   framing: { box: Box; margin: number } | null;
   status: StatusPart[];
@@ -205,6 +210,20 @@ export function computeTree(index: PassiveTreeIndex, input: TreeInput): TreeMode
     const radius = nodeRadius(node.type) * (node === next ? 1.8 : 1);
     nodes.push({ node, radius, classes: classes.join(' ') });
   }
+  const marked: DrawnNode[] = [];
+  const plainByType = new Map<string, string[]>();
+  for (const drawn of nodes) {
+    if (drawn.classes !== `node t-${drawn.node.type}`) {
+      marked.push(drawn);
+      continue;
+    }
+    let list = plainByType.get(drawn.classes);
+    if (!list) plainByType.set(drawn.classes, (list = []));
+    const { x, y } = drawn.node;
+    const r = drawn.radius;
+    list.push(`M${x - r} ${y}a${r} ${r} 0 1 0 ${2 * r} 0a${r} ${r} 0 1 0 ${-2 * r} 0`);
+  }
+  const plain = [...plainByType].map(([classes, d]) => ({ classes, d: d.join('') }));
 
   const groups = new Map<string, string[]>();
   for (const edge of index.edges) {
@@ -248,6 +267,8 @@ export function computeTree(index: PassiveTreeIndex, input: TreeInput): TreeMode
     missing,
     ascendancy,
     nodes,
+    marked,
+    plain,
     edges,
     framing,
     status: [],
