@@ -113,6 +113,16 @@ describe('guide store', () => {
     expect(store.document).toBe(EMBEDDED);
   });
 
+  it('reads the choice of the character restored at start, before any change is told', () => {
+    localStorage.setItem(
+      BY_CHARACTER_KEY,
+      JSON.stringify({ Vex: 'cyclone-smith-of-kitava', '': 'x' }),
+    );
+    const store = new GuideStore(undefined, () => 'Vex');
+    store.load();
+    expect(store.current?.slug).toBe('cyclone-smith-of-kitava');
+  });
+
   it('lets a character inherit the choice made without one, and follows renames', () => {
     const store = new GuideStore();
     store.load();

@@ -58,10 +58,18 @@ function factsNow(): PhaseFacts {
 export class GuideStore {
   document = $state.raw<GuideDocument>(EMBEDDED);
   #choices = $state.raw<Record<string, string>>({});
-  #character = $state('');
+  /** The character of the last change the tracking told; until then, the one it restored. */
+  #followed = $state<string | null>(null);
   #last: string | null = null;
 
-  constructor(private readonly facts: () => PhaseFacts = factsNow) {}
+  constructor(
+    private readonly facts: () => PhaseFacts = factsNow,
+    private readonly activeName: () => string = () => activeCharacter.current?.name ?? '',
+  ) {}
+
+  get #character(): string {
+    return this.#followed ?? this.activeName();
+  }
 
   /** The embedded list, or the cached remote copy when it is valid and newer. */
   load(): void {
@@ -119,7 +127,7 @@ export class GuideStore {
     } else if (this.#last !== null) {
       next[''] = this.#last;
     }
-    this.#character = name;
+    this.#followed = name;
     this.#save(next);
   }
 
@@ -127,7 +135,7 @@ export class GuideStore {
     const next = { ...this.#choices };
     if (Object.hasOwn(next, previous)) next[name] = next[previous];
     else delete next[name];
-    if (this.#character === previous) this.#character = name;
+    if (this.#character === previous) this.#followed = name;
     this.#save(next);
   }
 
@@ -146,7 +154,6 @@ export class GuideStore {
 
   /** Follows the active character's changes and renames while the page lives. */
   connect(): () => void {
-    this.#character = activeCharacter.current?.name ?? '';
     return activeCharacter.onChange((name, previous) => {
       if (previous !== undefined) this.rename(name, previous);
       else this.follow(name);
