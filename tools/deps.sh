@@ -13,6 +13,7 @@ packages=(
   nodejs npm
   webkit2gtk-driver xvfb xauth openbox x11-utils xdotool xclip dbus-x11 chromium
   imagemagick weston
+  luajit lua-cjson lua-expat
 )
 
 missing=()

@@ -1,7 +1,9 @@
 #include "app/command_registry.h"
 
+#include "builds/builds_commands.h"
 #include "discord/discord_commands.h"
 #include "log/log_commands.h"
+#include "log/log_location.h"
 #include "overlay/overlay_commands.h"
 #include "price_check/commands.h"
 #include "speech/speech_stubs.h"
@@ -22,6 +24,8 @@ CommandTable make_command_table() {
   register_price_check_commands(table);
   register_update_commands(table);
   register_overlay_commands(table);
+  register_builds_commands(
+      table, {.steam_libraries = [] { return log::steam_library_folders(log::system_log_location()); }});
   return table;
 }
 

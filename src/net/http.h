@@ -36,6 +36,8 @@ struct Request {
   bool follow_redirects = true;
   // Only "https" (and "http" when allow_http) addresses are fetched, on every hop.
   bool allow_http = true;
+  // Redirects are followed only to "https" addresses, whatever allow_http says of the first.
+  bool https_redirects_only = false;
   // A certificate authority file trusted instead of the system store (test servers).
   std::string ca_file;
   // When set, body bytes go here as they arrive instead of into Response::body; returning
