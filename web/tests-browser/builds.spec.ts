@@ -273,7 +273,7 @@ test.describe('calculations', () => {
     await expect(page.getByText('Calcolo in corso…')).toBeVisible();
     await expect(page.locator('[data-stat="dps"]')).toHaveText('123.457');
     await expect(page.locator('.big .label').first()).toHaveText('DPS · Lightning Arrow');
-    await expect(page.locator('[data-stat="Life"]')).toHaveText('1843');
+    await expect(page.locator('[data-stat="Life"]')).toHaveText('1.843');
     await expect(page.locator('[data-stat="Spirit"]')).toHaveClass(/negative/);
     await expect(page.locator('[data-stat="ColdResist"]')).toHaveClass(/low/);
     await expect(page.locator('[data-stat="ChaosResist"]')).not.toHaveClass(/low/);
@@ -289,7 +289,7 @@ test.describe('calculations', () => {
     ]);
     await page.locator('.sub-tab[data-subtab="tree"]').click();
     await page.locator('.sub-tab[data-subtab="calcs"]').click();
-    await expect(page.locator('[data-stat="Life"]')).toHaveText('1843');
+    await expect(page.locator('[data-stat="Life"]')).toHaveText('1.843');
     expect(await host.calls('pob_calc')).toHaveLength(2);
   });
 
@@ -309,7 +309,7 @@ test.describe('calculations', () => {
     );
     await host.run((mock) => ((mock.state.extra as { mode: string }).mode = ''));
     await page.locator('.failed button').click();
-    await expect(page.locator('[data-stat="Life"]')).toHaveText('1843');
+    await expect(page.locator('[data-stat="Life"]')).toHaveText('1.843');
   });
 
   test('a late answer for an older build is not shown', async ({ page, host }) => {

@@ -93,7 +93,11 @@ export class Calculations {
   }
 }
 
-const GROUPING = new Intl.NumberFormat('it-IT', { maximumFractionDigits: 0 });
+// Four-digit numbers are grouped too (1.843), as every engine shows them then.
+const GROUPING = new Intl.NumberFormat('it-IT', {
+  maximumFractionDigits: 0,
+  useGrouping: 'always',
+});
 
 export function formatNumber(value: unknown): string {
   return typeof value === 'number' && Number.isFinite(value) ? GROUPING.format(value) : '–';

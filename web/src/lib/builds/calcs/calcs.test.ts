@@ -62,6 +62,7 @@ describe('calculation display', () => {
   it.each([
     [1234567.8, '1.234.568'],
     [-3.4, '-3'],
+    [1843, '1.843'],
     [null, '–'],
     [Number.NaN, '–'],
     [undefined, '–'],
