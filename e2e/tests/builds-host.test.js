@@ -9,9 +9,11 @@ import { createServer } from 'node:http';
 import { chmodSync, copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { deflateSync } from 'node:zlib';
 import {
   App,
   binary,
+  faultBinary,
   built,
   cleanup,
   onboardedFolders,
@@ -227,4 +229,45 @@ test('a list as old as the shipped one is not adopted, whatever it holds', { ski
   assert.ok(!(await guideNames(app)).includes('Altra guida'));
   assert.equal(await app.exec(() => localStorage.getItem('CW_BUILDS_REMOTE_V1')), null);
   await app.close();
+});
+
+test('a paste link is fetched from the paste service and its build shown', { skip: !built, timeout: 120_000 }, async () => {
+  const code = deflateSync(Buffer.from(XML)).toString('base64url');
+  const asked = [];
+  const server = createServer((req, res) => {
+    asked.push(req.url);
+    if (req.url === '/u/vex/Ab_1/raw') res.writeHead(200).end(`${code}\n`);
+    else res.writeHead(404).end();
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  // The paste service can be pointed at a loopback server only in the test build.
+  const app = await App.start({
+    folders: onboardedFolders(),
+    program: faultBinary,
+    env: { WICKMERE_TEST_PASTE_URL: `http://127.0.0.1:${server.address().port}` },
+  });
+  try {
+    await buildTab(app);
+    await app.exec(() => document.querySelector('.btn-primary')?.click());
+    await waitFor(() => app.exec(() => !!document.querySelector('.pob-input')), { what: 'the import box' });
+    const paste = (value) =>
+      app.exec((value) => {
+        const box = document.querySelector('.pob-input');
+        Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(box, value);
+        box.dispatchEvent(new Event('input', { bubbles: true }));
+        setTimeout(() => document.querySelector('.build-import')?.click(), 0);
+      }, value);
+    await paste('https://pastebuild.net/pob/Gone');
+    await waitFor(async () => (await text(app, '.build-import-error')) !== '', { what: 'the failure' });
+    assert.match(await text(app, '.build-import-error'), /incolla il codice di Path of Building/);
+    await paste('https://pastebuild.net/u/vex/Ab_1');
+    await waitFor(async () => (await text(app, '.build-import')).startsWith('✓'), { what: 'the import' });
+    assert.deepEqual(asked, ['/Gone/raw', '/u/vex/Ab_1/raw']);
+    await app.exec(() => document.querySelector('.back-settings')?.click());
+    await waitFor(async () => (await text(app, '.build-name')) === 'Deadeye', { what: 'the build' });
+    assert.match(await text(app, '.skill-group'), /Lightning Arrow\s*Fork/);
+  } finally {
+    await new Promise((r) => server.close(r));
+    await app.close();
+  }
 });
