@@ -443,3 +443,43 @@ test.describe('overview', () => {
     await expect(page.locator('[data-testid="regex-result"]')).toHaveText(copied[0] as string);
   });
 });
+
+test('the build folder’s files are offered by author, and choosing one loads it', async ({
+  page,
+  host,
+}) => {
+  const files = [
+    { name: "Ada's Storm", path: '/b/1.build', author: null, ascendancy: 'Deadeye1', modified: 3 },
+    { name: 'Frost', path: '/b/2.build', author: 'Bo', ascendancy: null, modified: 2 },
+    { name: 'Loose', path: '/b/3.build', author: null, ascendancy: null, modified: 1 },
+  ];
+  await start(page, host, {
+    setup: {
+      store: { TALLOWMARK_BUILD_FOLDER_V1: '/b' },
+      answers: { list_build_files: files },
+      files: { '/b/2.build': JSON.stringify({ name: 'Frost', ascendancy: 'Monk', author: 'Bo' }) },
+    },
+  });
+  const picker = page.locator('#build-library');
+  await expect(picker.locator('optgroup')).toHaveCount(3);
+  const groups = await picker
+    .locator('optgroup')
+    .evaluateAll((gs) =>
+      gs.map((g) => [
+        g.getAttribute('label'),
+        [...g.querySelectorAll('option')].map((o) => o.textContent),
+      ]),
+    );
+  expect(groups).toEqual([
+    ['Ada', ['Storm · Deadeye']],
+    ['Bo', ['Frost']],
+    ['Altre build', ['Loose']],
+  ]);
+  await expect(picker.locator('option[disabled]')).toHaveText('Seleziona una build…');
+  await picker.selectOption('/b/2.build');
+  await expect(page.locator('.build-name')).toHaveText('Frost');
+  await expect(page.locator('.build-facts')).toContainText('di Bo');
+  await expect(picker).toHaveValue('/b/2.build');
+  await expect(picker.locator('option[disabled]')).toHaveCount(0);
+  expect((await host.calls('read_text_file')).map((c) => c.args.path)).toEqual(['/b/2.build']);
+});
