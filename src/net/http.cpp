@@ -161,14 +161,15 @@ Result perform(const Request& request) {
   const char* protocols = request.allow_http ? "http,https" : "https";
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols);
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, request.redirect_only_https ? "https" : protocols);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
-  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body));
+  if (request.refuse_declared_length)
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body));
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // whatever libcurl can decode
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
@@ -205,6 +206,16 @@ Result perform(const Request& request) {
   if (request.method != "GET" && request.method != "HEAD") {
     curl_slist* next = curl_slist_append(list.get(), "Expect:");
     if (next) {
+      list.release();
+      list.reset(next);
+    }
+  }
+  if (!request.default_form_type && request.method != "GET" && request.method != "HEAD") {
+    const bool typed = std::any_of(request.headers.begin(), request.headers.end(),
+                                   [](const auto& hv) { return lower(hv.first) == "content-type"; });
+    if (!typed) {
+      curl_slist* next = curl_slist_append(list.get(), "Content-Type:");
+      if (!next) return Error{ErrorKind::Other, "out of memory"};
       list.release();
       list.reset(next);
     }

@@ -1,0 +1,58 @@
+#include "addons/addon_commands.h"
+
+#include "addons/addon_list.h"
+#include "addons/manifest.h"
+
+namespace wm {
+
+namespace {
+
+using namespace addons;
+
+Answer null_or(const std::optional<std::string>& error) {
+  return error ? Answer::failure(*error) : Answer::success();
+}
+
+template <class T>
+Answer json_or(const shell::Result<T>& r) {
+  if (!r.ok()) return Answer::failure(r.error);
+  return Answer::success(json::parse(to_json(*r.value).dump()));
+}
+
+Answer list_command(CommandContext& ctx) {
+  json out = json::array();
+  for (const auto& r : read_addons(ctx.app)) out.push_back(json::parse(to_json(r).dump()));
+  return Answer::success(std::move(out));
+}
+
+Answer set_enabled_command(CommandContext& ctx) {
+  const std::string id = ctx.args.text("id");
+  const bool enabled = ctx.args.boolean("enabled");
+  return null_or(set_enabled(ctx.app, id, enabled));
+}
+
+Answer set_pinned_command(CommandContext& ctx) {
+  const std::string id = ctx.args.text("id");
+  const bool pinned = ctx.args.boolean("pinned");
+  return null_or(set_pinned(ctx.app, id, pinned));
+}
+
+Answer uninstall_command(CommandContext& ctx) { return null_or(uninstall(ctx.app, ctx.args.text("id"))); }
+
+Answer install_from_manifest_command(CommandContext& ctx) {
+  const std::string path = ctx.args.text("path");
+  const std::string source = ctx.args.opt_text("source").value_or("manual");
+  return json_or(install_record_from_manifest(ctx.app, path, source, std::nullopt));
+}
+
+}  // namespace
+
+void register_addon_commands(CommandTable& table) {
+  table.add("addons_list", Runs::MainThread, list_command);
+  table.add("addons_set_enabled", Runs::MainThread, set_enabled_command);
+  table.add("addons_set_pinned", Runs::MainThread, set_pinned_command);
+  table.add("addons_uninstall", Runs::MainThread, uninstall_command);
+  table.add("addons_install_from_manifest", Runs::MainThread, install_from_manifest_command);
+}
+
+}  // namespace wm
