@@ -1,7 +1,10 @@
 #include "addons/addon_commands.h"
 
 #include "addons/addon_list.h"
+#include "addons/install.h"
 #include "addons/manifest.h"
+#include "addons/panel.h"
+#include "addons/registry.h"
 
 namespace wm {
 
@@ -45,6 +48,26 @@ Answer install_from_manifest_command(CommandContext& ctx) {
   return json_or(install_record_from_manifest(ctx.app, path, source, std::nullopt));
 }
 
+Answer install_from_registry_command(CommandContext& ctx) {
+  const std::string id = ctx.args.text("id");
+  return json_or(install_from_registry(ctx.app, addon_net(), id));
+}
+
+Answer load_registry_command(CommandContext& ctx) {
+  auto list = resolve_registry_addons(addon_net(), ctx.args.opt_text("path"));
+  if (!list.ok()) return Answer::failure(list.error);
+  json out = json::array();
+  for (const auto& a : *list.value) out.push_back(json::parse(to_json(a).dump()));
+  return Answer::success(std::move(out));
+}
+
+Answer read_panel_command(CommandContext& ctx) {
+  auto panel = addons_read_panel(ctx.app, ctx.args.text("id"));
+  if (!panel.ok()) return Answer::failure(panel.error);
+  nlohmann::ordered_json o = {{"code", panel.value->code}, {"title", panel.value->title}};
+  return Answer::success(json::parse(o.dump()));
+}
+
 }  // namespace
 
 void register_addon_commands(CommandTable& table) {
@@ -53,6 +76,10 @@ void register_addon_commands(CommandTable& table) {
   table.add("addons_set_pinned", Runs::MainThread, set_pinned_command);
   table.add("addons_uninstall", Runs::MainThread, uninstall_command);
   table.add("addons_install_from_manifest", Runs::MainThread, install_from_manifest_command);
+  // Downloads and unpacking block: the blocking pool.
+  table.add("addons_install_from_registry", Runs::TaskAndPool, install_from_registry_command);
+  table.add("addons_load_registry", Runs::TaskAndPool, load_registry_command);
+  table.add("addons_read_panel", Runs::MainThread, read_panel_command);
 }
 
 }  // namespace wm
