@@ -1,6 +1,7 @@
 #include "addons/addon_commands.h"
 
 #include "addons/addon_list.h"
+#include "addons/bridge.h"
 #include "addons/install.h"
 #include "addons/manifest.h"
 #include "addons/panel.h"
@@ -68,6 +69,26 @@ Answer read_panel_command(CommandContext& ctx) {
   return Answer::success(json::parse(o.dump()));
 }
 
+Answer fetch_text_command(CommandContext& ctx) { return addons_fetch_text(addon_net(), ctx.args.text("url")); }
+
+Answer request_command(CommandContext& ctx) {
+  const std::string url = ctx.args.text("url");
+  const auto method = ctx.args.opt_text("method");
+  const auto headers = ctx.args.opt_text_map("headers");
+  const auto body = ctx.args.opt_text("body");
+  return addons_request(addon_net(), url, method, headers, body);
+}
+
+Answer fetch_cached_command(CommandContext& ctx) {
+  const std::string url = ctx.args.text("url");
+  const auto max_age = ctx.args.opt_u64("maxAgeSecs");
+  return addons_fetch_cached(ctx.app, addon_net(), url, max_age);
+}
+
+Answer fetch_image_command(CommandContext& ctx) {
+  return addons_fetch_image(ctx.app, addon_net(), ctx.args.text("url"));
+}
+
 }  // namespace
 
 void register_addon_commands(CommandTable& table) {
@@ -80,6 +101,10 @@ void register_addon_commands(CommandTable& table) {
   table.add("addons_install_from_registry", Runs::TaskAndPool, install_from_registry_command);
   table.add("addons_load_registry", Runs::TaskAndPool, load_registry_command);
   table.add("addons_read_panel", Runs::MainThread, read_panel_command);
+  table.add("addons_fetch_text", Runs::TaskAndPool, fetch_text_command);
+  table.add("addons_request", Runs::TaskAndPool, request_command);
+  table.add("addons_fetch_cached", Runs::TaskAndPool, fetch_cached_command);
+  table.add("addons_fetch_image", Runs::TaskAndPool, fetch_image_command);
 }
 
 }  // namespace wm
