@@ -229,6 +229,35 @@ TEST_F(RegistryInstall, TwoInstallsOfOneIdLeaveOneWholePackage) {
   EXPECT_EQ(names, std::vector<std::string>{"demo"});
 }
 
+TEST_F(RegistryInstall, DownloadsStayOnHttpsAndUnderTheCap) {
+  // A redirect to another https server is followed; one to plain http is not.
+  wm::testing::HttpsFake other;
+  other.server.Get("/pkg.zip", [this](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(mutex);
+    res.set_content(package, "application/zip");
+  });
+  other.server.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/zip", [](size_t, httplib::DataSink& sink) {
+      static const std::string block(65536, 'z');
+      return sink.write(block.data(), block.size());
+    });
+  });
+  other.start();
+  fake.server.Get("/to-https", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect(other.url("/pkg.zip"));
+  });
+  fake.server.Get("/to-http", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("http://127.0.0.1:" + std::to_string(other.port()) + "/pkg.zip");
+  });
+  auto net = fake.net();
+  EXPECT_EQ(wm::addons::http_get_bytes(net, fake.url("/to-https")).value, package);
+  EXPECT_FALSE(wm::addons::http_get_bytes(net, fake.url("/to-http")).ok());
+  net.package_max = 1024 * 1024;
+  EXPECT_EQ(wm::addons::http_get_bytes(net, other.url("/endless")).error, "Package download too large");
+  EXPECT_EQ(wm::addons::http_get_bytes(net, fake.url("/o/r/releases/download/x/tallowmark-addon.zip")).error,
+            "HTTP 404 Not Found for " + fake.url("/o/r/releases/download/x/tallowmark-addon.zip"));
+}
+
 TEST_F(RegistryInstall, RegistryCandidates) {
   // An environment registry answering 500 moves on to the built-in one.
   wm::testing::HttpsFake broken;
