@@ -164,8 +164,8 @@ shell::Result<AddonRecord> install_from_registry(shell::App& app, const AddonNet
   shell::Result<AddonRecord> stored = fail<AddonRecord>("");
   {
     std::lock_guard install(install_mutex());
+    pause("swapping");
     if (auto failed = swap_into_place(staging.path(), target)) return fail<AddonRecord>(*failed);
-    pause("swapped");
     {
       std::lock_guard list(list_mutex());
       stored = store_checked_record(app, *checked.value);

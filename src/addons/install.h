@@ -23,7 +23,7 @@ shell::Result<std::string> http_get_bytes(const AddonNet& net, const std::string
 
 shell::Result<AddonRecord> install_from_registry(shell::App& app, const AddonNet& net, const std::string& id);
 
-// Test seam: runs at the named moment of an installation ("unpacked", "swapped").
+// Test seam: runs at the named moment of an installation ("unpacked", "swapping").
 void set_install_pause_for_testing(std::function<void(const char* moment)> pause);
 
 }  // namespace wm::addons

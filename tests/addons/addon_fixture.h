@@ -43,10 +43,14 @@ class AddonTest : public ::testing::Test {
     write_file(dir / "dist" / "panel.js", "export default 1;");
     return dir / "plugin.manifest.json";
   }
+
+ public:
   static json manifest(const std::string& id = "demo") {
     return {{"id", id}, {"name", "Demo"}, {"version", "1.0.0"}, {"repo_url", "https://example.org/d"},
             {"entry", {{"panel", "./dist/panel.js"}}}};
   }
+
+ protected:
 
   TempEnv env;
   CommandTable table;
