@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (list.ok())
     for (const auto& a : *list.value) {
       auto repo = wm::addons::parse_github_owner_repo(net, a.repoUrl);
-      if (repo && (repo->first.empty() || repo->second.empty() || repo->first == ".." || repo->second == ".."))
+      if (repo &&
+          (repo->first.empty() || repo->second.empty() || repo->first == ".." || repo->second == ".."))
         std::abort();
     }
   (void)wm::addons::parse_github_owner_repo(net, text);

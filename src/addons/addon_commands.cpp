@@ -69,7 +69,9 @@ Answer read_panel_command(CommandContext& ctx) {
   return Answer::success(json::parse(o.dump()));
 }
 
-Answer fetch_text_command(CommandContext& ctx) { return addons_fetch_text(addon_net(), ctx.args.text("url")); }
+Answer fetch_text_command(CommandContext& ctx) {
+  return addons_fetch_text(addon_net(), ctx.args.text("url"));
+}
 
 Answer request_command(CommandContext& ctx) {
   const std::string url = ctx.args.text("url");

@@ -69,8 +69,11 @@ ojson to_json(const AddonRecord& r) {
 std::optional<AddonRecord> record_from_json(const json& o) {
   if (!o.is_object()) return std::nullopt;
   AddonRecord r;
-  for (auto [key, field] : {std::pair{"id", &r.id}, {"name", &r.name}, {"version", &r.version},
-                            {"trust", &r.trust}, {"source", &r.source}}) {
+  for (auto [key, field] : {std::pair{"id", &r.id},
+                            {"name", &r.name},
+                            {"version", &r.version},
+                            {"trust", &r.trust},
+                            {"source", &r.source}}) {
     auto it = o.find(key);
     if (it == o.end() || !it->is_string()) return std::nullopt;
     *field = it->get<std::string>();
@@ -83,7 +86,8 @@ std::optional<AddonRecord> record_from_json(const json& o) {
   auto perms = o.find("permissions");
   if (perms == o.end() || !read_texts(*perms, r.permissions)) return std::nullopt;
   for (auto [key, field] : {std::pair{"updateVersion", &r.updateVersion},
-                            {"lastError", &r.lastError}, {"panelTitle", &r.panelTitle}}) {
+                            {"lastError", &r.lastError},
+                            {"panelTitle", &r.panelTitle}}) {
     auto v = opt_text(o, key);
     if (!v) return std::nullopt;
     *field = *v;
@@ -127,8 +131,9 @@ std::optional<std::string> write_addons(shell::App& app, const std::vector<Addon
   if (auto stored = read_setting(app, kAddonsStateKey); stored && !parse_addons(*stored)) {
     auto path = settings_path(app);
     if (!path.ok()) return path.error;
-    const auto secs = std::chrono::duration_cast<std::chrono::seconds>(
-                          std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto secs =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     const fs::path aside = path.value->parent_path() /
                            ("addons.unreadable-" + std::to_string(std::max<long long>(0, secs)) + ".json");
     std::ofstream out(aside, std::ios::binary | std::ios::trunc);

@@ -96,11 +96,13 @@ std::string decode_text(std::string_view bytes, std::string_view content_type) {
     size_t end = type.find(';', p);
     charset = type.substr(p, end == std::string::npos ? std::string::npos : end - p);
     while (!charset.empty() && (charset.back() == ' ' || charset.back() == '\t')) charset.pop_back();
-    if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"') charset = charset.substr(1, charset.size() - 2);
+    if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
+      charset = charset.substr(1, charset.size() - 2);
     break;
   }
-  static constexpr std::string_view kLatin[] = {"iso-8859-1", "iso8859-1", "latin1", "l1", "iso_8859-1",
-                                               "windows-1252", "cp1252", "us-ascii", "ascii", "cp819"};
+  static constexpr std::string_view kLatin[] = {"iso-8859-1", "iso8859-1",    "latin1", "l1",
+                                                "iso_8859-1", "windows-1252", "cp1252", "us-ascii",
+                                                "ascii",      "cp819"};
   bool latin = false;
   for (auto name : kLatin) latin = latin || charset == name;
   if (!latin) return text::utf8_lossy(bytes);
@@ -119,9 +121,9 @@ std::string encode_segment(std::string_view text) {
   const bool dots = !text.empty() && text.find_first_not_of('.') == std::string_view::npos;
   std::string out;
   for (unsigned char c : text) {
-    const bool unreserved = !(dots && c == '.') && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                                   (c >= '0' && c <= '9') ||
-                            c == '-' || c == '.' || c == '_' || c == '~');
+    const bool unreserved =
+        !(dots && c == '.') && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~');
     if (unreserved) {
       out += static_cast<char>(c);
     } else {

@@ -13,12 +13,12 @@
 namespace wm::addons {
 
 struct AddonNet {
-  std::string github_host;     // "github.com" (with a port for a test server)
-  std::string github_base;     // "https://github.com": where release downloads are fetched
-  std::string registry_url;    // the built-in registry address
-  std::string user_agent;      // package downloads and the add-on bridge
-  std::string ca_file;         // tests: an authority trusted instead of the system's
-  std::string http_base;       // test builds: the one http:// address allowed, else empty
+  std::string github_host;   // "github.com" (with a port for a test server)
+  std::string github_base;   // "https://github.com": where release downloads are fetched
+  std::string registry_url;  // the built-in registry address
+  std::string user_agent;    // package downloads and the add-on bridge
+  std::string ca_file;       // tests: an authority trusted instead of the system's
+  std::string http_base;     // test builds: the one http:// address allowed, else empty
 
   uint64_t package_max = 50ull * 1024 * 1024;
   uint64_t registry_max = 8ull * 1024 * 1024;

@@ -93,8 +93,11 @@ struct ImageType {
   const char* mime;
   const char* ext;
 };
-constexpr ImageType kImageTypes[] = {{"image/png", "png"},   {"image/webp", "webp"}, {"image/jpeg", "jpg"},
-                                     {"image/gif", "gif"},   {"image/svg+xml", "svg"}};
+constexpr ImageType kImageTypes[] = {{"image/png", "png"},
+                                     {"image/webp", "webp"},
+                                     {"image/jpeg", "jpg"},
+                                     {"image/gif", "gif"},
+                                     {"image/svg+xml", "svg"}};
 
 std::string data_url(const char* mime, std::string_view bytes) {
   return std::string("data:") + mime + ";base64," + base64_encode(bytes);
@@ -108,10 +111,12 @@ Answer addons_fetch_text(const AddonNet& net, const std::string& url) {
   Answer failure;
   const net::Response* r = answer_of(result, "Response too large", failure);
   if (!r) return failure;
-  return Answer::success(fetch_response(r->status, decode_text(r->body, r->header("content-type").value_or(""))));
+  return Answer::success(
+      fetch_response(r->status, decode_text(r->body, r->header("content-type").value_or(""))));
 }
 
-Answer addons_request(const AddonNet& net, const std::string& url, const std::optional<std::string>& method_arg,
+Answer addons_request(const AddonNet& net, const std::string& url,
+                      const std::optional<std::string>& method_arg,
                       const std::optional<std::map<std::string, std::string>>& headers,
                       const std::optional<std::string>& body_arg) {
   if (!url_allowed(url)) return Answer::failure(kHttpsOnly);
@@ -130,7 +135,8 @@ Answer addons_request(const AddonNet& net, const std::string& url, const std::op
   if (headers) {
     for (const auto& [name, value] : *headers) {
       const std::string key = lower(trim(name));
-      if (key != "accept" && key != "content-type") return Answer::failure("Request header not allowed: " + name);
+      if (key != "accept" && key != "content-type")
+        return Answer::failure("Request header not allowed: " + name);
       const bool valid = std::all_of(value.begin(), value.end(), [](char ch) {
         const auto c = static_cast<unsigned char>(ch);
         return c == '\t' || (c >= 0x20 && c <= 0x7E) || c >= 0x80;
@@ -146,7 +152,8 @@ Answer addons_request(const AddonNet& net, const std::string& url, const std::op
   if (!r) return failure;
   json kept = json::object();
   for (const auto& [name, value] : r->headers)
-    if ((name == "content-type" || name == "retry-after" || name.starts_with("x-rate-limit-")) && visible_ascii(value))
+    if ((name == "content-type" || name == "retry-after" || name.starts_with("x-rate-limit-")) &&
+        visible_ascii(value))
       kept[name] = value;  // the last occurrence wins
   json o = json::object();
   o["status"] = static_cast<uint16_t>(r->status);

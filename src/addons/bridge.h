@@ -14,7 +14,8 @@
 namespace wm::addons {
 
 shell::Answer addons_fetch_text(const AddonNet& net, const std::string& url);
-shell::Answer addons_request(const AddonNet& net, const std::string& url, const std::optional<std::string>& method,
+shell::Answer addons_request(const AddonNet& net, const std::string& url,
+                             const std::optional<std::string>& method,
                              const std::optional<std::map<std::string, std::string>>& headers,
                              const std::optional<std::string>& body);
 shell::Answer addons_fetch_cached(shell::App& app, const AddonNet& net, const std::string& url,

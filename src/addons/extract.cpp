@@ -97,7 +97,8 @@ bool windows_device(std::string_view part) {
   for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   while (!base.empty() && (base.back() == ' ')) base.pop_back();
   if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' && base[3] <= '9';
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' &&
+         base[3] <= '9';
 }
 
 struct ZipCloser {
@@ -111,9 +112,10 @@ struct FileCloser {
 
 std::optional<std::vector<std::string>> enclosed_name(std::string_view name, bool& folder) {
   folder = !name.empty() && (name.back() == '/' || name.back() == '\\');
-  if (name.empty() || name.find('\0') != std::string_view::npos || !text::is_valid_utf8(name)) return std::nullopt;
+  if (name.empty() || name.find('\0') != std::string_view::npos || !text::is_valid_utf8(name))
+    return std::nullopt;
   if (name.front() == '/' || name.front() == '\\') return std::nullopt;  // root, UNC, "\\?\"
-  if (name.find(':') != std::string_view::npos) return std::nullopt;    // drives and streams
+  if (name.find(':') != std::string_view::npos) return std::nullopt;     // drives and streams
   std::vector<std::string> parts;
   size_t start = 0;
   while (start <= name.size()) {
@@ -169,8 +171,10 @@ std::optional<std::string> extract_zip(std::string_view archive, const std::file
     if (zip_stat_index(za.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0)
       return std::string(zip_strerror(za.get()));
     // libzip would inflate bzip2, xz and more, and ask for a password; a package uses neither.
-    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) return zip_text(ZIP_ER_NOPASSWD);
-    if (!(st.valid & ZIP_STAT_COMP_METHOD) || (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE))
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+      return zip_text(ZIP_ER_NOPASSWD);
+    if (!(st.valid & ZIP_STAT_COMP_METHOD) ||
+        (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE))
       return zip_text(ZIP_ER_COMPNOTSUPP);
     std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(za.get(), static_cast<zip_uint64_t>(i), 0));
     if (!file) return std::string(zip_strerror(za.get()));

@@ -76,7 +76,8 @@ void remove_stale_staging(const fs::path& dir) {
   {
     std::lock_guard lock(staging_mutex());
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-      if (it->path().filename().string().starts_with(kStagingPrefix) && !active_staging().contains(it->path()))
+      if (it->path().filename().string().starts_with(kStagingPrefix) &&
+          !active_staging().contains(it->path()))
         stale.push_back(it->path());
   }
   for (const auto& p : stale) fs::remove_all(p, ec);
@@ -102,7 +103,8 @@ shell::Result<std::string> http_get_bytes(const AddonNet& net, const std::string
   return shell::Result<std::string>::success(std::move(response.body));
 }
 
-shell::Result<AddonRecord> install_from_registry(shell::App& app, const AddonNet& net, const std::string& id) {
+shell::Result<AddonRecord> install_from_registry(shell::App& app, const AddonNet& net,
+                                                 const std::string& id) {
   auto registry = resolve_registry_addons(net, std::nullopt);
   if (!registry.ok()) return fail<AddonRecord>(registry.error);
   const RegistryAddon* entry = nullptr;
@@ -112,7 +114,8 @@ shell::Result<AddonRecord> install_from_registry(shell::App& app, const AddonNet
       break;
     }
   if (!entry) return fail<AddonRecord>("Addon " + id + " not found in registry");
-  if (!entry->compatible) return fail<AddonRecord>("Addon " + id + " is not compatible with this app version");
+  if (!entry->compatible)
+    return fail<AddonRecord>("Addon " + id + " is not compatible with this app version");
   auto repo = parse_github_owner_repo(net, entry->repoUrl);
   if (!repo) return fail<AddonRecord>("Addon " + id + " has no installable GitHub repoUrl");
   const auto& [owner, name] = *repo;
@@ -122,8 +125,8 @@ shell::Result<AddonRecord> install_from_registry(shell::App& app, const AddonNet
   std::optional<std::string> package;
   std::string last_failure;
   for (const std::string& tag : {"v" + version, version}) {
-    const std::string url = net.github_base + "/" + owner + "/" + name + "/releases/download/" + encode_segment(tag) +
-                            "/" + kPackageAsset;
+    const std::string url = net.github_base + "/" + owner + "/" + name + "/releases/download/" +
+                            encode_segment(tag) + "/" + kPackageAsset;
     auto bytes = http_get_bytes(net, url);
     if (bytes.ok()) {
       package = std::move(bytes.value);
@@ -132,15 +135,16 @@ shell::Result<AddonRecord> install_from_registry(shell::App& app, const AddonNet
     last_failure = bytes.error;
   }
   if (!package)
-    return fail<AddonRecord>(std::string("Failed to download ") + kPackageAsset + " for " + owner + "/" + name + "@" +
-                             version + ": " + last_failure);
+    return fail<AddonRecord>(std::string("Failed to download ") + kPackageAsset + " for " + owner + "/" +
+                             name + "@" + version + ": " + last_failure);
 
   auto dir = addons_dir(app);
   if (!dir.ok()) return fail<AddonRecord>(dir.error);
   auto folder = sanitize_id(id);
   if (!folder.ok()) return fail<AddonRecord>(folder.error);
   const fs::path target = *dir.value / *folder.value;
-  if (target.parent_path() != *dir.value) return fail<AddonRecord>("Refusing to install addon with unsafe id: " + id);
+  if (target.parent_path() != *dir.value)
+    return fail<AddonRecord>("Refusing to install addon with unsafe id: " + id);
 
   // Everything up to the swap happens in a staging folder: a failure there leaves the
   // installed add-on as it was.

@@ -1,8 +1,8 @@
 #include "addons/manifest.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -26,7 +26,8 @@ shell::Result<T> fail(std::string text) {
 bool opt_string(const json& o, const char* key, std::optional<std::string>& out, std::string& error) {
   auto it = o.find(key);
   if (it == o.end() || it->is_null()) return true;
-  if (!it->is_string()) return error = std::string("invalid type for \"") + key + "\": expected a string", false;
+  if (!it->is_string())
+    return error = std::string("invalid type for \"") + key + "\": expected a string", false;
   out = it->get<std::string>();
   return true;
 }
@@ -76,7 +77,8 @@ class RepeatFinder : public nlohmann::json_sax<json> {
   bool string(string_t&) override { return value(); }
   bool binary(binary_t&) override { return value(); }
   bool start_object(std::size_t) override {
-    const bool checked = stack_.empty() || (stack_.size() == 1 && stack_.back().checked && last_key_ == "entry");
+    const bool checked =
+        stack_.empty() || (stack_.size() == 1 && stack_.back().checked && last_key_ == "entry");
     stack_.push_back({checked, {}});
     return true;
   }
@@ -103,7 +105,9 @@ class RepeatFinder : public nlohmann::json_sax<json> {
     stack_.pop_back();
     return value();
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
 
  private:
   struct Level {
@@ -139,10 +143,12 @@ shell::Result<AddonManifest> parse_manifest(std::string_view text) {
   for (auto [key, field] : {std::pair{"id", &m.id}, {"name", &m.name}, {"version", &m.version}}) {
     auto it = o.find(key);
     if (it == o.end()) return fail<AddonManifest>(std::string("missing field `") + key + "`");
-    if (!it->is_string()) return fail<AddonManifest>(std::string("invalid type for \"") + key + "\": expected a string");
+    if (!it->is_string())
+      return fail<AddonManifest>(std::string("invalid type for \"") + key + "\": expected a string");
     *field = it->get<std::string>();
   }
-  if (o.contains("repo_url") && o.contains("repoUrl")) return fail<AddonManifest>("duplicate field `repo_url`");
+  if (o.contains("repo_url") && o.contains("repoUrl"))
+    return fail<AddonManifest>("duplicate field `repo_url`");
   if (!opt_string(o, "homepage", m.homepage, error) ||
       !opt_string(o, o.contains("repoUrl") ? "repoUrl" : "repo_url", m.repo_url, error) ||
       !opt_strings(o, "permissions", m.permissions, error) || !opt_strings(o, "games", m.games, error))
@@ -191,28 +197,33 @@ shell::Result<CheckedPackage> check_package(const fs::path& manifest_path, const
   CheckedPackage c;
   AddonManifest& m = c.manifest = std::move(*parsed.value);
   if (blank(m.homepage) && blank(m.repo_url))
-    return fail<CheckedPackage>("Addon manifest must include a repository/homepage link (homepage or repoUrl)");
+    return fail<CheckedPackage>(
+        "Addon manifest must include a repository/homepage link (homepage or repoUrl)");
   if (manifest_path.filename().string() != "plugin.manifest.json")
     return fail<CheckedPackage>("Manifest filename must be plugin.manifest.json");
   const fs::path package = manifest_path.parent_path();
   const fs::path here = package.empty() ? fs::path(".") : package;
   std::error_code ec;
-  if (!fs::is_regular_file(here / "README.md", ec)) return fail<CheckedPackage>("Package must include README.md");
-  if (!fs::is_directory(here / "dist", ec)) return fail<CheckedPackage>("Package must include a built dist directory");
+  if (!fs::is_regular_file(here / "README.md", ec))
+    return fail<CheckedPackage>("Package must include README.md");
+  if (!fs::is_directory(here / "dist", ec))
+    return fail<CheckedPackage>("Package must include a built dist directory");
   if (!m.entry) return fail<CheckedPackage>("Manifest must include an entry object");
   const AddonManifestEntry& e = *m.entry;
   if (!e.main && !e.panel) return fail<CheckedPackage>("Manifest entry must declare a panel or main bundle");
   for (auto [label, value] : {std::pair{"entry.main", &e.main}, {"entry.panel", &e.panel}}) {
     if (!*value) continue;
     const std::string& v = **value;
-    if (!v.starts_with("./dist/")) return fail<CheckedPackage>(std::string(label) + " must be a bundled file inside ./dist/");
+    if (!v.starts_with("./dist/"))
+      return fail<CheckedPackage>(std::string(label) + " must be a bundled file inside ./dist/");
     if (!v.ends_with(".js") && !v.ends_with(".mjs"))
       return fail<CheckedPackage>(std::string(label) + " must target a bundled .js/.mjs file");
     if (auto missing = resolve_manifest_entry_path(package, v, label)) return fail<CheckedPackage>(*missing);
   }
   if (e.data) {
     if (!e.data->starts_with("./data/")) return fail<CheckedPackage>("entry.data must be inside ./data/");
-    if (auto missing = resolve_manifest_entry_path(package, *e.data, "entry.data")) return fail<CheckedPackage>(*missing);
+    if (auto missing = resolve_manifest_entry_path(package, *e.data, "entry.data"))
+      return fail<CheckedPackage>(*missing);
   }
   AddonRecord& r = c.record;
   r.hasPanel = e.panel.has_value();
@@ -223,8 +234,10 @@ shell::Result<CheckedPackage> check_package(const fs::path& manifest_path, const
       if (panels != view->end() && panels->is_array() && !panels->empty()) {
         const json& first = panels->front();
         if (first.is_object()) {
-          if (auto t = first.find("title"); t != first.end() && t->is_string()) r.panelTitle = t->get<std::string>();
-          if (auto p = first.find("pinDefault"); p != first.end() && p->is_boolean()) c.pin_default = p->get<bool>();
+          if (auto t = first.find("title"); t != first.end() && t->is_string())
+            r.panelTitle = t->get<std::string>();
+          if (auto p = first.find("pinDefault"); p != first.end() && p->is_boolean())
+            c.pin_default = p->get<bool>();
         }
       }
     }

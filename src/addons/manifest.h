@@ -50,7 +50,8 @@ struct CheckedPackage {
   AddonRecord record;
   bool pin_default = false;
 };
-shell::Result<CheckedPackage> check_package(const std::filesystem::path& manifest_path, const std::string& source,
+shell::Result<CheckedPackage> check_package(const std::filesystem::path& manifest_path,
+                                            const std::string& source,
                                             const std::optional<std::string>& trust);
 
 // Steps 13 to 16 with the list mutex held by the caller: "enabled" and "pinned" from an earlier
@@ -58,7 +59,8 @@ shell::Result<CheckedPackage> check_package(const std::filesystem::path& manifes
 shell::Result<AddonRecord> store_checked_record(shell::App& app, const CheckedPackage& checked);
 
 // The whole step: check, then store under the list mutex.
-shell::Result<AddonRecord> install_record_from_manifest(shell::App& app, const std::filesystem::path& manifest_path,
+shell::Result<AddonRecord> install_record_from_manifest(shell::App& app,
+                                                        const std::filesystem::path& manifest_path,
                                                         const std::string& source,
                                                         const std::optional<std::string>& trust);
 

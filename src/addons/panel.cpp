@@ -61,7 +61,8 @@ shell::Result<AddonPanelPayload> addons_read_panel(shell::App& app, const std::s
       if (auto p = e->find("panel"); p != e->end() && p->is_string()) panel = &*p;
   if (!panel) return fail<AddonPanelPayload>("This add-on does not provide a panel");
   const std::string value = panel->get<std::string>();
-  if (value.size() < 2 || !value.starts_with("./")) return fail<AddonPanelPayload>("entry.panel must be a relative './' path");
+  if (value.size() < 2 || !value.starts_with("./"))
+    return fail<AddonPanelPayload>("entry.panel must be a relative './' path");
   std::error_code ec;
   const fs::path root = fs::canonical(folder, ec);
   if (ec) return fail<AddonPanelPayload>(ec.message());
@@ -75,7 +76,8 @@ shell::Result<AddonPanelPayload> addons_read_panel(shell::App& app, const std::s
   if (auto c = m.find("contributions"); c != m.end() && c->is_object())
     if (auto v = c->find("view"); v != c->end() && v->is_object())
       if (auto p = v->find("panels"); p != v->end() && p->is_array() && !p->empty() && p->front().is_object())
-        if (auto t = p->front().find("title"); t != p->front().end() && t->is_string()) title = t->get<std::string>();
+        if (auto t = p->front().find("title"); t != p->front().end() && t->is_string())
+          title = t->get<std::string>();
   return shell::Result<AddonPanelPayload>::success({std::move(*code.value), std::move(title)});
 }
 

@@ -38,7 +38,8 @@ std::string_view trim(std::string_view s) {
 bool safe_name(std::string_view s) {
   if (s.empty() || s == "." || s == "..") return false;
   for (unsigned char c : s)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-'))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+          c == '_' || c == '-'))
       return false;
   return true;
 }
@@ -80,7 +81,8 @@ RegistryAddon from_package_entry(const json& e) {
   a.trust = "verified";
   if (auto it = e.find("latest"); it != e.end() && it->is_string()) {
     a.latestVersion = it->get<std::string>();
-  } else if (auto v = e.find("versions"); v != e.end() && v->is_array() && !v->empty() && v->front().is_object()) {
+  } else if (auto v = e.find("versions");
+             v != e.end() && v->is_array() && !v->empty() && v->front().is_object()) {
     a.latestVersion = text_or(v->front(), "version", a.latestVersion);
   }
   return a;
@@ -126,7 +128,8 @@ shell::Result<std::string> fetch_registry_from_url(const AddonNet& net, const st
   }
   auto& response = std::get<net::Response>(result);
   if (!response.ok())
-    return fail<std::string>("Registry request failed (" + net::status_text(response.status) + ") for " + url);
+    return fail<std::string>("Registry request failed (" + net::status_text(response.status) + ") for " +
+                             url);
   return shell::Result<std::string>::success(text::utf8_lossy(response.body));
 }
 
@@ -160,7 +163,8 @@ shell::Result<std::vector<RegistryAddon>> resolve_registry_addons(const AddonNet
       return parse_registry_addons(*text.value);
     }
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(*source, ec))) return fail<List>("Explicit registry path not found: " + *source);
+    if (!fs::exists(fs::symlink_status(*source, ec)))
+      return fail<List>("Explicit registry path not found: " + *source);
     std::ifstream in(*source, std::ios::binary);
     if (!in) return fail<List>(std::strerror(errno));
     std::ostringstream s;
@@ -184,7 +188,8 @@ shell::Result<std::vector<RegistryAddon>> resolve_registry_addons(const AddonNet
   return fail<List>("Remote registry failed: " + last);
 }
 
-std::optional<std::pair<std::string, std::string>> parse_github_owner_repo(const AddonNet& net, std::string_view link) {
+std::optional<std::pair<std::string, std::string>> parse_github_owner_repo(const AddonNet& net,
+                                                                           std::string_view link) {
   std::string_view rest;
   for (std::string scheme : {"https://", "http://"}) {
     const std::string prefix = scheme + net.github_host + "/";

@@ -38,6 +38,7 @@ shell::Result<std::vector<RegistryAddon>> resolve_registry_addons(const AddonNet
 
 // Owner and repository of a GitHub link; none for another host, a missing part, or a name
 // outside [A-Za-z0-9._-] (or "." or ".."), which could not be put into a download path safely.
-std::optional<std::pair<std::string, std::string>> parse_github_owner_repo(const AddonNet& net, std::string_view link);
+std::optional<std::pair<std::string, std::string>> parse_github_owner_repo(const AddonNet& net,
+                                                                           std::string_view link);
 
 }  // namespace wm::addons

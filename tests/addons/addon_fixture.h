@@ -26,15 +26,16 @@ class AddonTest : public ::testing::Test {
     app = std::make_unique<shell::mock::MockApp>();
     app->states().manage(std::make_shared<SettingsStore>());
     register_addon_commands(table = CommandTable());
-    app->set_command_handler([this](shell::App& a, shell::Call c) { return dispatch(table, a, std::move(c)); });
+    app->set_command_handler(
+        [this](shell::App& a, shell::Call c) { return dispatch(table, a, std::move(c)); });
   }
   std::filesystem::path config() const { return env.root() / "appdata" / "com.cinderwell.wickmere"; }
   std::filesystem::path addons() const { return config() / "addons"; }
   std::string stored() { return read_setting(*app, addons::kAddonsStateKey).value_or("<none>"); }
-  void store(const std::string& list) {
-    settings_store(*app).write(*app, addons::kAddonsStateKey, list);
+  void store(const std::string& list) { settings_store(*app).write(*app, addons::kAddonsStateKey, list); }
+  shell::Answer call(const std::string& name, json args = json::object()) {
+    return app->call(name, std::move(args));
   }
-  shell::Answer call(const std::string& name, json args = json::object()) { return app->call(name, std::move(args)); }
 
   // A valid package folder: manifest, README.md, dist/panel.js.
   std::filesystem::path package(const std::filesystem::path& dir, const json& manifest) {
@@ -46,12 +47,14 @@ class AddonTest : public ::testing::Test {
 
  public:
   static json manifest(const std::string& id = "demo") {
-    return {{"id", id}, {"name", "Demo"}, {"version", "1.0.0"}, {"repo_url", "https://example.org/d"},
+    return {{"id", id},
+            {"name", "Demo"},
+            {"version", "1.0.0"},
+            {"repo_url", "https://example.org/d"},
             {"entry", {{"panel", "./dist/panel.js"}}}};
   }
 
  protected:
-
   TempEnv env;
   CommandTable table;
   std::unique_ptr<shell::mock::MockApp> app;

@@ -23,9 +23,18 @@ TEST(AddonId, Rule) {
   struct Case {
     std::string id;
     std::string folder;  // empty: refused
-  } cases[] = {{"my addon!", "my_addon_"}, {"Ünï", "_n_"}, {"a/../b", "a_.._b"}, {"A-b.c_9", "A-b.c_9"},
-               {"a\\b:c", "a_b_c"},       {"...", ""},    {"", ""},            {".", ""},
-               {"cache", ""},             {"CACHE", ""},  {"Cache", ""},       {"cache2", "cache2"},
+  } cases[] = {{"my addon!", "my_addon_"},
+               {"Ünï", "_n_"},
+               {"a/../b", "a_.._b"},
+               {"A-b.c_9", "A-b.c_9"},
+               {"a\\b:c", "a_b_c"},
+               {"...", ""},
+               {"", ""},
+               {".", ""},
+               {"cache", ""},
+               {"CACHE", ""},
+               {"Cache", ""},
+               {"cache2", "cache2"},
                {"日本", "__"}};
   for (const auto& c : cases) {
     auto r = sanitize_id(c.id);
@@ -45,13 +54,27 @@ TEST(AddonRecords, ReadingRules) {
     bool readable;
   } cases[] = {
       {"full", "[" + kFull + "]", true},
-      {"defaults", R"([{"id":"a","name":"A","version":"1","enabled":false,"trust":"t","source":"s","permissions":[],"hasUpdate":true}])", true},
-      {"extra key", R"([{"id":"a","name":"A","version":"1","enabled":false,"trust":"t","source":"s","permissions":[],"hasUpdate":true,"homepage":"x"}])", true},
-      {"no permissions", R"([{"id":"a","name":"A","version":"1","enabled":false,"trust":"t","source":"s","hasUpdate":true}])", false},
-      {"repeated key", R"([{"id":"a","id":"b","name":"A","version":"1","enabled":false,"trust":"t","source":"s","permissions":[],"hasUpdate":true}])", false},
-      {"wrong type", R"([{"id":"a","name":"A","version":1,"enabled":false,"trust":"t","source":"s","permissions":[],"hasUpdate":true}])", false},
-      {"snake case only", R"([{"id":"a","name":"A","version":"1","enabled":false,"trust":"t","source":"s","permissions":[],"has_update":true}])", false},
-      {"pinned null", R"([{"id":"a","name":"A","version":"1","enabled":false,"trust":"t","source":"s","permissions":[],"hasUpdate":true,"pinned":null}])", false},
+      {"defaults",
+       R"([{"id":"a","name":"A","version":"1","enabled":false,"trust":"t","source":"s","permissions":[],"hasUpdate":true}])",
+       true},
+      {"extra key",
+       R"([{"id":"a","name":"A","version":"1","enabled":false,"trust":"t","source":"s","permissions":[],"hasUpdate":true,"homepage":"x"}])",
+       true},
+      {"no permissions",
+       R"([{"id":"a","name":"A","version":"1","enabled":false,"trust":"t","source":"s","hasUpdate":true}])",
+       false},
+      {"repeated key",
+       R"([{"id":"a","id":"b","name":"A","version":"1","enabled":false,"trust":"t","source":"s","permissions":[],"hasUpdate":true}])",
+       false},
+      {"wrong type",
+       R"([{"id":"a","name":"A","version":1,"enabled":false,"trust":"t","source":"s","permissions":[],"hasUpdate":true}])",
+       false},
+      {"snake case only",
+       R"([{"id":"a","name":"A","version":"1","enabled":false,"trust":"t","source":"s","permissions":[],"has_update":true}])",
+       false},
+      {"pinned null",
+       R"([{"id":"a","name":"A","version":"1","enabled":false,"trust":"t","source":"s","permissions":[],"hasUpdate":true,"pinned":null}])",
+       false},
       {"not an array", R"({"id":"a"})", false},
       {"not json", "[", false},
   };
@@ -77,14 +100,15 @@ TEST_F(AddonList, CommandsOnAFreshProfileAndAStoredList) {
   EXPECT_EQ(call("addons_set_enabled", {{"id", "a"}, {"enabled", true}}).error, "Addon not found");
   EXPECT_EQ(stored(), "<none>");
 
-  const std::string b = R"({"id":"b","name":"B","version":"1","enabled":true,"trust":"t","source":"s","permissions":[],"hasUpdate":false,"homepage":"h"})";
+  const std::string b =
+      R"({"id":"b","name":"B","version":"1","enabled":true,"trust":"t","source":"s","permissions":[],"hasUpdate":false,"homepage":"h"})";
   store("[" + kFull + "," + b + "," + kFull + "]");
   EXPECT_EQ(call("addons_list").value.size(), 3u);
   EXPECT_EQ(call("addons_set_pinned", {{"id", "A"}, {"pinned", true}}).error, "Addon not found");
   EXPECT_TRUE(call("addons_set_enabled", {{"id", "a"}, {"enabled", false}}).ok);
   auto list = call("addons_list").value;
   EXPECT_FALSE(list[0]["enabled"]);
-  EXPECT_TRUE(list[2]["enabled"]);  // the first match only
+  EXPECT_TRUE(list[2]["enabled"]);                          // the first match only
   EXPECT_EQ(stored().find("homepage"), std::string::npos);  // unknown keys go at the next write
   EXPECT_TRUE(call("addons_uninstall", {{"id", "a"}}).ok);
   EXPECT_EQ(call("addons_list").value.size(), 1u);

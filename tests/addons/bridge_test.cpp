@@ -25,7 +25,11 @@ TEST(CacheKey, KeyAndBase64) {
   EXPECT_EQ(addon_cache_key("").size(), 16u);
   struct Case {
     std::string in, out;
-  } cases[] = {{"", ""}, {"a", "YQ=="}, {"ab", "YWI="}, {"abc", "YWJj"}, {std::string("\xff\xfe\xfd\x00", 4), "//79AA=="}};
+  } cases[] = {{"", ""},
+               {"a", "YQ=="},
+               {"ab", "YWI="},
+               {"abc", "YWJj"},
+               {std::string("\xff\xfe\xfd\x00", 4), "//79AA=="}};
   for (const auto& c : cases) EXPECT_EQ(wm::addons::base64_encode(c.in), c.out);
 }
 
@@ -70,10 +74,11 @@ class Bridge : public wm::testing::AddonTest {
     });
     s.Get("/declared", [](const httplib::Request&, httplib::Response& res) {
       // Declares 4 MiB + 1 and never sends more than 10 bytes of it.
-      res.set_content_provider(4 * 1024 * 1024 + 1, "text/plain", [](size_t, size_t, httplib::DataSink& sink) {
-        sink.write("0123456789", 10);
-        return false;
-      });
+      res.set_content_provider(4 * 1024 * 1024 + 1, "text/plain",
+                               [](size_t, size_t, httplib::DataSink& sink) {
+                                 sink.write("0123456789", 10);
+                                 return false;
+                               });
     });
     s.Get(R"(/status/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
       ++hits;
@@ -105,7 +110,8 @@ class Bridge : public wm::testing::AddonTest {
 };
 
 TEST_F(Bridge, FetchText) {
-  EXPECT_EQ(wm::addons::addons_fetch_text(net, url("/latin1")).value, json::parse(R"({"status":200,"body":"café"})"));
+  EXPECT_EQ(wm::addons::addons_fetch_text(net, url("/latin1")).value,
+            json::parse(R"({"status":200,"body":"café"})"));
   auto moved = wm::addons::addons_fetch_text(net, url("/moved"));
   EXPECT_EQ(moved.value["status"], 301);
   EXPECT_EQ(moved.value["body"], "moved");
@@ -115,7 +121,8 @@ TEST_F(Bridge, FetchText) {
   net.text_max = 1000;
   EXPECT_EQ(wm::addons::addons_fetch_text(net, url("/size/1001")).error, "Response too large");
   EXPECT_TRUE(wm::addons::addons_fetch_text(net, url("/size/1000")).ok);
-  EXPECT_TRUE(wm::addons::addons_fetch_text(net, "https://127.0.0.1:1/").error.starts_with("Network error: "));
+  EXPECT_TRUE(
+      wm::addons::addons_fetch_text(net, "https://127.0.0.1:1/").error.starts_with("Network error: "));
 }
 
 TEST_F(Bridge, RequestRules) {
@@ -136,11 +143,12 @@ TEST_F(Bridge, RequestRules) {
       {"body one over", "POST", std::nullopt, std::string(65537, 'b'), "Request body too large"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(wm::addons::addons_request(net, url("/echo"), c.method, c.headers, c.body).error, c.error) << c.name;
+    EXPECT_EQ(wm::addons::addons_request(net, url("/echo"), c.method, c.headers, c.body).error, c.error)
+        << c.name;
 
-  auto sent = wm::addons::addons_request(net, url("/echo"), "post",
-                                         std::map<std::string, std::string>{{" Content-Type", "text/x; a=\xC3\xA9\t"}},
-                                         std::string(65536, 'b'));
+  auto sent = wm::addons::addons_request(
+      net, url("/echo"), "post",
+      std::map<std::string, std::string>{{" Content-Type", "text/x; a=\xC3\xA9\t"}}, std::string(65536, 'b'));
   ASSERT_TRUE(sent.ok) << sent.error;
   auto echoed = json::parse(sent.value["body"].get<std::string>());
   EXPECT_EQ(echoed["method"], "POST");
@@ -149,17 +157,24 @@ TEST_F(Bridge, RequestRules) {
   EXPECT_EQ(echoed["X-Powered-By"], "Wickmere");
   EXPECT_EQ(echoed["Expect"], nullptr);
   // An empty POST sends no body and no form type of libcurl's own.
-  echoed = json::parse(wm::addons::addons_request(net, url("/echo"), "POST", std::nullopt, "").value["body"].get<std::string>());
+  echoed = json::parse(wm::addons::addons_request(net, url("/echo"), "POST", std::nullopt, "")
+                           .value["body"]
+                           .get<std::string>());
   EXPECT_EQ(echoed["body"], 0);
   EXPECT_EQ(echoed["Content-Type"], nullptr);
-  EXPECT_EQ(json::parse(wm::addons::addons_request(net, url("/echo"), std::nullopt, std::nullopt, std::nullopt)
-                            .value["body"].get<std::string>())["method"],
-            "GET");
+  EXPECT_EQ(
+      json::parse(wm::addons::addons_request(net, url("/echo"), std::nullopt, std::nullopt, std::nullopt)
+                      .value["body"]
+                      .get<std::string>())["method"],
+      "GET");
 
   auto h = wm::addons::addons_request(net, url("/headers"), std::nullopt, std::nullopt, std::nullopt);
   EXPECT_EQ(nlohmann::json::parse(h.value["headers"].dump()),
-            nlohmann::json::parse(R"({"retry-after":"5","x-rate-limit-ip":"3:4","content-type":"application/json"})"));
-  EXPECT_EQ(wm::addons::addons_request(net, url("/moved"), std::nullopt, std::nullopt, std::nullopt).value["status"], 301);
+            nlohmann::json::parse(
+                R"({"retry-after":"5","x-rate-limit-ip":"3:4","content-type":"application/json"})"));
+  EXPECT_EQ(wm::addons::addons_request(net, url("/moved"), std::nullopt, std::nullopt, std::nullopt)
+                .value["status"],
+            301);
 }
 
 TEST_F(Bridge, RequestAnswerLimits) {
@@ -178,7 +193,9 @@ TEST_F(Bridge, RequestAnswerLimits) {
 TEST_F(Bridge, CachedFetchAges) {
   const std::string u = url("/counted");
   const fs::path file = addons() / "cache" / "text" / (addon_cache_key(u) + ".txt");
-  auto fetch = [&](std::optional<uint64_t> max_age) { return wm::addons::addons_fetch_cached(*app, net, u, max_age); };
+  auto fetch = [&](std::optional<uint64_t> max_age) {
+    return wm::addons::addons_fetch_cached(*app, net, u, max_age);
+  };
   EXPECT_EQ(fetch(std::nullopt).value["body"], "fresh 1");
   EXPECT_EQ(read_file(file), "fresh 1");
   struct Case {
@@ -187,12 +204,9 @@ TEST_F(Bridge, CachedFetchAges) {
     std::optional<uint64_t> max_age;
     bool from_cache;
   } cases[] = {
-      {"59 s under the 60 s floor", 59s, 0, true},
-      {"at the floor", 60s, 0, false},
-      {"under a day", 86399s, std::nullopt, true},
-      {"at a day", 86400s, std::nullopt, false},
-      {"clamped to 30 days", 2592000s - 1s, 10000000, true},
-      {"30 days", 2592000s, 10000000, false},
+      {"59 s under the 60 s floor", 59s, 0, true},           {"at the floor", 60s, 0, false},
+      {"under a day", 86399s, std::nullopt, true},           {"at a day", 86400s, std::nullopt, false},
+      {"clamped to 30 days", 2592000s - 1s, 10000000, true}, {"30 days", 2592000s, 10000000, false},
       {"in the future", -3600s, std::nullopt, false},
   };
   for (const auto& c : cases) {
@@ -216,7 +230,8 @@ TEST_F(Bridge, CachedFetchAges) {
   age(file, 5 * 86400s);
   net.ca_file = "/nonexistent/ca.pem";  // every TLS handshake now fails: no answer
   EXPECT_EQ(fetch(std::nullopt).value, json::parse(R"({"status":200,"body":"days old"})"));
-  EXPECT_TRUE(wm::addons::addons_fetch_cached(*app, net, url("/never"), std::nullopt).error.starts_with("Network error: "));
+  EXPECT_TRUE(wm::addons::addons_fetch_cached(*app, net, url("/never"), std::nullopt)
+                  .error.starts_with("Network error: "));
 }
 
 TEST_F(Bridge, CacheReadersNeverSeeAPartialFile) {
@@ -257,7 +272,8 @@ TEST_F(Bridge, Images) {
     bool ok;
   } cases[] = {
       {"jpg", "/image/j", "image/jpg", "x", "Not an image (image/jpg)", false},
-      {"octet", "/image/o", "application/octet-stream", "x", "Not an image (application/octet-stream)", false},
+      {"octet", "/image/o", "application/octet-stream", "x", "Not an image (application/octet-stream)",
+       false},
       {"missing type", "/image/none", "", "", "Not an image ()", false},
       {"jpeg", "/image/jp", "image/jpeg", "abc", "data:image/jpeg;base64,YWJj", true},
       {"empty gif", "/image/g", "image/gif", "", "data:image/gif;base64,", true},
@@ -265,7 +281,8 @@ TEST_F(Bridge, Images) {
       {"304", "/status/304", "", "", "HTTP 304 Not Modified", false},
       {"redirect", "/moved", "", "", "HTTP 301 Moved Permanently", false},
       {"2 MiB", "/image/big", "image/webp", std::string(2 * 1024 * 1024, 'w'), "", true},
-      {"2 MiB + 1", "/image/bigger", "image/webp", std::string(2 * 1024 * 1024 + 1, 'w'), "Image too large", false},
+      {"2 MiB + 1", "/image/bigger", "image/webp", std::string(2 * 1024 * 1024 + 1, 'w'), "Image too large",
+       false},
   };
   for (const auto& c : cases) {
     image_type = c.type;
@@ -303,8 +320,10 @@ TEST_F(Bridge, SweepJudgesFilesDirectlyInTheCacheOnly) {
     const char* name;
     std::chrono::seconds age;
     bool kept;
-  } cases[] = {{"old.png", 7 * 86400s, false}, {"any-name", 8 * 86400s, false},
-               {"young.gif", 7 * 86400s - 1s, true}, {"future.svg", -86400s, true}};
+  } cases[] = {{"old.png", 7 * 86400s, false},
+               {"any-name", 8 * 86400s, false},
+               {"young.gif", 7 * 86400s - 1s, true},
+               {"future.svg", -86400s, true}};
   for (const auto& c : cases) {
     write_file(cache / c.name, "x");
     age(cache / c.name, c.age);

@@ -46,8 +46,10 @@ std::string libzip_archive(const std::vector<std::pair<std::string, std::string>
   for (const auto& [name, data] : files) {
     auto* copy = new std::string(data);
     zip_source_t* s = zip_source_buffer(z, copy->data(), copy->size(), 0);
-    if (name.ends_with('/')) zip_dir_add(z, name.substr(0, name.size() - 1).c_str(), ZIP_FL_ENC_UTF_8);
-    else zip_file_add(z, name.c_str(), s, ZIP_FL_ENC_UTF_8);
+    if (name.ends_with('/'))
+      zip_dir_add(z, name.substr(0, name.size() - 1).c_str(), ZIP_FL_ENC_UTF_8);
+    else
+      zip_file_add(z, name.c_str(), s, ZIP_FL_ENC_UTF_8);
   }
   zip_close(z);
   zip_source_open(src);
@@ -76,14 +78,29 @@ TEST_F(Extract, HostileNamesAreSkipped) {
     uint16_t flags;
     const char* lands;  // relative path written, or nullptr when skipped
   } cases[] = {
-      {"../e", 0, nullptr},        {"..\\e", 0, nullptr},         {"/a", 0, nullptr},
-      {"\\a", 0, nullptr},         {"C:\\x", 0, nullptr},         {"c:x", 0, nullptr},
-      {"\\\\s\\h\\x", 0, nullptr}, {"\\\\?\\C:\\x", 0, nullptr},  {"a/../../b", 0, nullptr},
-      {"a\\..\\..\\b", 0, nullptr}, {"a/./../b", 0, "b"},         {"./", 0, nullptr},
-      {"", 0, nullptr},            {std::string("n\0ul", 4), 0, nullptr}, {"\x82.txt", 0, "é.txt"},
-      {"a/../c.txt", 0, "c.txt"},  {"sub\\f.txt", 0, "sub/f.txt"},
-      {"f.txt:stream", 0, nullptr}, {"CON", 0, nullptr},          {"lpt1.log", 0, nullptr},
-      {"x/aux.txt", 0, nullptr},   {"dot./y", 0, nullptr},        {"blank /y", 0, nullptr},
+      {"../e", 0, nullptr},
+      {"..\\e", 0, nullptr},
+      {"/a", 0, nullptr},
+      {"\\a", 0, nullptr},
+      {"C:\\x", 0, nullptr},
+      {"c:x", 0, nullptr},
+      {"\\\\s\\h\\x", 0, nullptr},
+      {"\\\\?\\C:\\x", 0, nullptr},
+      {"a/../../b", 0, nullptr},
+      {"a\\..\\..\\b", 0, nullptr},
+      {"a/./../b", 0, "b"},
+      {"./", 0, nullptr},
+      {"", 0, nullptr},
+      {std::string("n\0ul", 4), 0, nullptr},
+      {"\x82.txt", 0, "é.txt"},
+      {"a/../c.txt", 0, "c.txt"},
+      {"sub\\f.txt", 0, "sub/f.txt"},
+      {"f.txt:stream", 0, nullptr},
+      {"CON", 0, nullptr},
+      {"lpt1.log", 0, nullptr},
+      {"x/aux.txt", 0, nullptr},
+      {"dot./y", 0, nullptr},
+      {"blank /y", 0, nullptr},
       {"com10.txt", 0, "com10.txt"},
   };
   for (const auto& c : cases) {
@@ -94,7 +111,8 @@ TEST_F(Extract, HostileNamesAreSkipped) {
     std::vector<std::string> expect;
     if (c.lands) {
       std::string path = c.lands;
-      if (auto slash = path.find('/'); slash != std::string::npos) expect.push_back(path.substr(0, slash) + "/");
+      if (auto slash = path.find('/'); slash != std::string::npos)
+        expect.push_back(path.substr(0, slash) + "/");
       expect.push_back(path);
     }
     EXPECT_EQ(written(), expect);
@@ -103,13 +121,14 @@ TEST_F(Extract, HostileNamesAreSkipped) {
 
 TEST_F(Extract, TheUnicodePathFieldMeetsTheSameRules) {
   using wm::testing::unicode_path_field;
-  EXPECT_EQ(extract_zip(build_zip({{"raw1.txt", "1", 0, 0, unicode_path_field("raw1.txt", "ü.txt")},
-                                   {"raw2.txt", "2", 0, 0, unicode_path_field("raw2.txt", std::string("u\0x", 3))},
-                                   {"raw3.txt", "3", 0, 0, unicode_path_field("raw3.txt", "\xff")},
-                                   {"raw4.txt", "4", 0, 0, unicode_path_field("raw4.txt", "../up.txt")},
-                                   {"raw5.txt", "5", 0, 0, unicode_path_field("other", "stale.txt")}}),
-                        dest()),
-            std::nullopt);
+  EXPECT_EQ(
+      extract_zip(build_zip({{"raw1.txt", "1", 0, 0, unicode_path_field("raw1.txt", "ü.txt")},
+                             {"raw2.txt", "2", 0, 0, unicode_path_field("raw2.txt", std::string("u\0x", 3))},
+                             {"raw3.txt", "3", 0, 0, unicode_path_field("raw3.txt", "\xff")},
+                             {"raw4.txt", "4", 0, 0, unicode_path_field("raw4.txt", "../up.txt")},
+                             {"raw5.txt", "5", 0, 0, unicode_path_field("other", "stale.txt")}}),
+                  dest()),
+      std::nullopt);
   EXPECT_EQ(written(), (std::vector<std::string>{"raw5.txt", "ü.txt"}));
 }
 
@@ -117,7 +136,8 @@ TEST_F(Extract, LinksAreFilesAndRepeatsOverwrite) {
   const uint32_t link = 0120777u << 16;
   EXPECT_EQ(extract_zip(build_zip({{"r.txt", "one"}, {"r.txt", "two"}}), dest()), std::nullopt);
   EXPECT_EQ(read_file(dest() / "r.txt"), "two");
-  auto failed = extract_zip(build_zip({{"l", "/etc", 0, 0, "", std::nullopt, std::nullopt, link}, {"l/x", "x"}}), dest());
+  auto failed = extract_zip(
+      build_zip({{"l", "/etc", 0, 0, "", std::nullopt, std::nullopt, link}, {"l/x", "x"}}), dest());
   EXPECT_EQ(failed, "Not a directory");
   EXPECT_EQ(read_file(dest() / "l"), "/etc");
   EXPECT_EQ(written(), (std::vector<std::string>{"l", "r.txt"}));
@@ -151,7 +171,8 @@ TEST_F(Extract, ErrorsAndLimits) {
   fs::remove_all(dest());
   fs::create_directories(dest());
   const std::string lie = build_zip({{"lie.txt", std::string(100000, 'a'), 8, 0, "", 10}});
-  EXPECT_EQ(extract_zip(lie, dest(), {.max_entries = 10, .max_unpacked = 50000}), "Package unpacks too large");
+  EXPECT_EQ(extract_zip(lie, dest(), {.max_entries = 10, .max_unpacked = 50000}),
+            "Package unpacks too large");
   EXPECT_EQ(extract_zip(lie, dest()), std::nullopt);
   EXPECT_EQ(fs::file_size(dest() / "lie.txt"), 100000u);
   // Entries before the failing one stay; nothing after it is written.

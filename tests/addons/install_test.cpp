@@ -32,8 +32,9 @@ TEST(Registry, Formats) {
   ASSERT_TRUE(a.ok()) << a.error;
   json out = json::array();
   for (const auto& e : *a.value) out.push_back(wm::addons::to_json(e));
-  EXPECT_EQ(out[0].dump(), R"({"id":"x","name":"Unnamed addon","author":"Unknown author","repoUrl":"",)"
-                           R"("description":"","latestVersion":"0.0.0","trust":"unverified","compatible":true,"games":[]})");
+  EXPECT_EQ(out[0].dump(),
+            R"({"id":"x","name":"Unnamed addon","author":"Unknown author","repoUrl":"",)"
+            R"("description":"","latestVersion":"0.0.0","trust":"unverified","compatible":true,"games":[]})");
   EXPECT_EQ(out[1]["repoUrl"], "");
   EXPECT_EQ(out[2]["repoUrl"], "https://h");
   EXPECT_EQ(out[3]["latestVersion"], "0.0.0");
@@ -41,7 +42,8 @@ TEST(Registry, Formats) {
   EXPECT_EQ(out[5]["compatible"], true);
   EXPECT_EQ(out[5]["trust"], "community");
 
-  auto p = parse_registry_addons(R"({"addons":{},"packages":[{"id":"p","versions":[{"version":"2.1.0"}]},{"id":"q","latest":"3"}]})");
+  auto p = parse_registry_addons(
+      R"({"addons":{},"packages":[{"id":"p","versions":[{"version":"2.1.0"}]},{"id":"q","latest":"3"}]})");
   ASSERT_TRUE(p.ok());
   EXPECT_EQ((*p.value)[0].latestVersion, "2.1.0");
   EXPECT_EQ((*p.value)[0].trust, "verified");
@@ -60,11 +62,11 @@ TEST(Registry, Links) {
     const char* owner;  // nullptr: no result
     const char* repo;
   } cases[] = {
-      {"https://github.com/o/r.git/", "o", "r"},   {"http://github.com/o/r/tree/main", "o", "r"},
-      {"https://github.com/o", nullptr, nullptr},  {"https://gitlab.com/o/r", nullptr, nullptr},
-      {"HTTPS://github.com/o/r", nullptr, nullptr}, {"https://github.com/../r", nullptr, nullptr},
+      {"https://github.com/o/r.git/", "o", "r"},     {"http://github.com/o/r/tree/main", "o", "r"},
+      {"https://github.com/o", nullptr, nullptr},    {"https://gitlab.com/o/r", nullptr, nullptr},
+      {"HTTPS://github.com/o/r", nullptr, nullptr},  {"https://github.com/../r", nullptr, nullptr},
       {"https://github.com/o/..", nullptr, nullptr}, {"https://github.com/o/r?x", nullptr, nullptr},
-      {"https://github.com/o/r.git.git", "o", "r"}, {"https://github.com//r", nullptr, nullptr},
+      {"https://github.com/o/r.git.git", "o", "r"},  {"https://github.com//r", nullptr, nullptr},
   };
   for (const auto& c : cases) {
     auto r = parse_github_owner_repo(net, c.link);
@@ -99,7 +101,8 @@ class RegistryInstall : public wm::testing::AddonTest {
                     });
     fake.start();
     wm::addons::set_addon_net_for_testing(fake.net());
-    registry = {{"addons", {{{"id", "demo"}, {"repoUrl", fake.base() + "/o/r"}, {"latestVersion", "v1.4.0"}}}}};
+    registry = {
+        {"addons", {{{"id", "demo"}, {"repoUrl", fake.base() + "/o/r"}, {"latestVersion", "v1.4.0"}}}}};
     package = zip_of(manifest());
   }
   void TearDown() override {
@@ -108,7 +111,8 @@ class RegistryInstall : public wm::testing::AddonTest {
     wm::addons::set_install_pause_for_testing(nullptr);
   }
   static std::string zip_of(const json& manifest, const std::string& panel = "export default 1;") {
-    return build_zip({{"plugin.manifest.json", manifest.dump()}, {"README.md", "# r"}, {"dist/panel.js", panel}});
+    return build_zip(
+        {{"plugin.manifest.json", manifest.dump()}, {"README.md", "# r"}, {"dist/panel.js", panel}});
   }
   wm::testing::HttpsFake fake;
   json registry;
@@ -148,11 +152,16 @@ TEST_F(RegistryInstall, RefusalsBeforeAndAfterTheDownload) {
     std::string error;
   } cases[] = {
       {"absent", {{"id", "other"}}, "Addon demo not found in registry"},
-      {"incompatible", {{"id", "demo"}, {"compatible", false}, {"repoUrl", fake.base() + "/o/r"}},
+      {"incompatible",
+       {{"id", "demo"}, {"compatible", false}, {"repoUrl", fake.base() + "/o/r"}},
        "Addon demo is not compatible with this app version"},
       {"no link", {{"id", "demo"}}, "Addon demo has no installable GitHub repoUrl"},
-      {"climbing version", {{"id", "demo"}, {"repoUrl", fake.base() + "/o/r"}, {"latestVersion", "../../x/y/releases/download/z"}},
-       "Failed to download tallowmark-addon.zip for o/r@../../x/y/releases/download/z: HTTP 404 Not Found for " +
+      {"climbing version",
+       {{"id", "demo"},
+        {"repoUrl", fake.base() + "/o/r"},
+        {"latestVersion", "../../x/y/releases/download/z"}},
+       "Failed to download tallowmark-addon.zip for o/r@../../x/y/releases/download/z: HTTP 404 Not Found "
+       "for " +
            fake.url("/o/r/releases/download/..%2F..%2Fx%2Fy%2Freleases%2Fdownload%2Fz/tallowmark-addon.zip")},
   };
   for (const auto& c : cases) {
@@ -173,12 +182,17 @@ TEST_F(RegistryInstall, ABadPackageLeavesTheInstalledOneWhole) {
   } cases[] = {
       {"manifest in a sub-folder", build_zip({{"my-addon/plugin.manifest.json", manifest().dump()}}),
        "Downloaded package is missing plugin.manifest.json at its root"},
-      {"another id", zip_of(manifest("someone-else")), "Downloaded package id someone-else does not match demo"},
-      {"fails at entry 3", build_zip({{"plugin.manifest.json", "{}"}, {"README.md", "r"}, {"dist/x.js", "x", 12}}),
+      {"another id", zip_of(manifest("someone-else")),
+       "Downloaded package id someone-else does not match demo"},
+      {"fails at entry 3",
+       build_zip({{"plugin.manifest.json", "{}"}, {"README.md", "r"}, {"dist/x.js", "x", 12}}),
        "Compression method not supported"},
       {"not a zip", "garbage garbage garbage garbage", "Not a zip archive"},
-      {"climbing name", build_zip({{"plugin.manifest.json", manifest().dump()}, {"README.md", "r"},
-                                   {"dist/panel.js", "new"}, {"../e", "escaped"}}),
+      {"climbing name",
+       build_zip({{"plugin.manifest.json", manifest().dump()},
+                  {"README.md", "r"},
+                  {"dist/panel.js", "new"},
+                  {"../e", "escaped"}}),
        ""},
   };
   for (const auto& c : cases) {
@@ -280,8 +294,8 @@ TEST_F(RegistryInstall, RegistryCandidates) {
   net.registry_url = broken.url("/reg");
   setenv("TALLOWMARK_REGISTRY_URL", broken.url("/reg").c_str(), 1);
   EXPECT_EQ(wm::addons::resolve_registry_addons(net, std::nullopt).error,
-            "Remote registry failed: " + broken.url("/reg") + ": Registry request failed (500 Internal Server Error) for " +
-                broken.url("/reg"));
+            "Remote registry failed: " + broken.url("/reg") +
+                ": Registry request failed (500 Internal Server Error) for " + broken.url("/reg"));
   // Explicit sources.
   EXPECT_EQ(call("addons_load_registry", {{"path", "/no/such/registry.json"}}).error,
             "Explicit registry path not found: /no/such/registry.json");
@@ -308,7 +322,9 @@ TEST_F(Panel, PathRulesAndTitles) {
       {{{"entry", {{"panel", "/panel.js"}}}}, "entry.panel must be a relative './' path", false},
       {{{"entry", {{"panel", ".\\panel.js"}}}}, "entry.panel must be a relative './' path", false},
       {{{"entry", {{"panel", "./"}}}}, "Is a directory", false},
-      {{{"entry", {{"panel", "./../other/dist/panel.js"}}}}, "entry.panel escapes the addon directory", false},
+      {{{"entry", {{"panel", "./../other/dist/panel.js"}}}},
+       "entry.panel escapes the addon directory",
+       false},
       {{{"entry", {{"panel", "./../other/dist/none.js"}}}}, "No such file or directory", false},
       {{{"entry", {{"panel", "./dist/link.js"}}}}, "entry.panel escapes the addon directory", false},
       {{{"entry", {{"panel", "./dist/../dist/panel.js"}}}}, "mine", true},

@@ -54,13 +54,14 @@ class KilledInstall : public wm::testing::AddonTest {
   void SetUp() override {
     unsetenv("TALLOWMARK_REGISTRY_URL");
     fake.server.Get("/registry.v1.json", [this](const httplib::Request&, httplib::Response& res) {
-      json r = {{"addons", {{{"id", "demo"}, {"repoUrl", fake.base() + "/o/r"}, {"latestVersion", version}}}}};
+      json r = {
+          {"addons", {{{"id", "demo"}, {"repoUrl", fake.base() + "/o/r"}, {"latestVersion", version}}}}};
       res.set_content(r.dump(), "application/json");
     });
-    fake.server.Get(R"(/o/r/releases/download/v([^/]+)/tallowmark-addon.zip)",
-                    [](const httplib::Request& req, httplib::Response& res) {
-                      res.set_content(package_of(req.matches[1], "panel " + std::string(req.matches[1])), "application/zip");
-                    });
+    fake.server.Get(R"(/o/r/releases/download/v([^/]+)/tallowmark-addon.zip)", [](const httplib::Request& req,
+                                                                                  httplib::Response& res) {
+      res.set_content(package_of(req.matches[1], "panel " + std::string(req.matches[1])), "application/zip");
+    });
     fake.start();
     wm::addons::set_addon_net_for_testing(fake.net());
   }

@@ -22,15 +22,19 @@ TEST(ManifestText, RepeatedKeysCountAtTheTopAndInEntryOnly) {
       {"repeated id", R"({"id":"a","id":"b","name":"n","version":"1"})", false},
       {"both link spellings", R"({"id":"a","name":"n","version":"1","repo_url":"x","repoUrl":"y"})", false},
       {"repeated in entry", R"({"id":"a","name":"n","version":"1","entry":{"main":"a","main":"b"}})", false},
-      {"repeated in contributions", R"({"id":"a","name":"n","version":"1","contributions":{"x":1,"x":2}})", true},
-      {"repeated in a permission object", R"({"id":"a","name":"n","version":"1","games":null,"extra":[{"k":1,"k":2}]})", true},
+      {"repeated in contributions", R"({"id":"a","name":"n","version":"1","contributions":{"x":1,"x":2}})",
+       true},
+      {"repeated in a permission object",
+       R"({"id":"a","name":"n","version":"1","games":null,"extra":[{"k":1,"k":2}]})", true},
       {"no version", R"({"id":"a","name":"n"})", false},
       {"entry not an object", R"({"id":"a","name":"n","version":"1","entry":"x"})", false},
       {"permissions of numbers", R"({"id":"a","name":"n","version":"1","permissions":[1]})", false},
-      {"null optionals", R"({"id":"a","name":"n","version":"1","homepage":null,"entry":null,"games":null})", true},
+      {"null optionals", R"({"id":"a","name":"n","version":"1","homepage":null,"entry":null,"games":null})",
+       true},
   };
   for (const auto& c : cases) EXPECT_EQ(wm::addons::parse_manifest(c.text).ok(), c.readable) << c.name;
-  auto last = wm::addons::parse_manifest(R"({"id":"a","name":"n","version":"1","contributions":{"x":1,"x":2}})");
+  auto last =
+      wm::addons::parse_manifest(R"({"id":"a","name":"n","version":"1","contributions":{"x":1,"x":2}})");
   EXPECT_EQ((*last.value->contributions)["x"], 2);
 }
 
@@ -47,25 +51,43 @@ TEST_F(Manifest, StepOrderDecidesTheError) {
     const char* error;
   };
   const Case cases[] = {
-      {"blank link", {{"repo_url", nullptr}, {"repoUrl", "  "}}, "plugin.manifest.json",
+      {"blank link",
+       {{"repo_url", nullptr}, {"repoUrl", "  "}},
+       "plugin.manifest.json",
        "Addon manifest must include a repository/homepage link (homepage or repoUrl)"},
-      {"link rule before name rule", {{"repo_url", nullptr}}, "Plugin.Manifest.JSON",
+      {"link rule before name rule",
+       {{"repo_url", nullptr}},
+       "Plugin.Manifest.JSON",
        "Addon manifest must include a repository/homepage link (homepage or repoUrl)"},
       {"name case", json::object(), "Plugin.Manifest.JSON", "Manifest filename must be plugin.manifest.json"},
       {"no entry", {{"entry", nullptr}}, "plugin.manifest.json", "Manifest must include an entry object"},
-      {"empty entry", {{"entry", {{"panel", nullptr}}}}, "plugin.manifest.json",
+      {"empty entry",
+       {{"entry", {{"panel", nullptr}}}},
+       "plugin.manifest.json",
        "Manifest entry must declare a panel or main bundle"},
-      {"main outside dist", {{"entry", {{"main", "./index.js"}}}}, "plugin.manifest.json",
+      {"main outside dist",
+       {{"entry", {{"main", "./index.js"}}}},
+       "plugin.manifest.json",
        "entry.main must be a bundled file inside ./dist/"},
-      {"main not js", {{"entry", {{"main", "./dist/index.JS"}}}}, "plugin.manifest.json",
+      {"main not js",
+       {{"entry", {{"main", "./dist/index.JS"}}}},
+       "plugin.manifest.json",
        "entry.main must target a bundled .js/.mjs file"},
-      {"main missing", {{"entry", {{"main", "./dist/index.mjs"}}}}, "plugin.manifest.json",
+      {"main missing",
+       {{"entry", {{"main", "./dist/index.mjs"}}}},
+       "plugin.manifest.json",
        "entry.main points to a missing file: ./dist/index.mjs"},
-      {"main before panel", {{"entry", {{"main", "./x.js"}, {"panel", "./y.js"}}}}, "plugin.manifest.json",
+      {"main before panel",
+       {{"entry", {{"main", "./x.js"}, {"panel", "./y.js"}}}},
+       "plugin.manifest.json",
        "entry.main must be a bundled file inside ./dist/"},
-      {"data outside", {{"entry", {{"panel", "./dist/panel.js"}, {"data", "data/x.json"}}}}, "plugin.manifest.json",
+      {"data outside",
+       {{"entry", {{"panel", "./dist/panel.js"}, {"data", "data/x.json"}}}},
+       "plugin.manifest.json",
        "entry.data must be inside ./data/"},
-      {"data missing", {{"entry", {{"panel", "./dist/panel.js"}, {"data", "./data/x.json"}}}}, "plugin.manifest.json",
+      {"data missing",
+       {{"entry", {{"panel", "./dist/panel.js"}, {"data", "./data/x.json"}}}},
+       "plugin.manifest.json",
        "entry.data points to a missing file: ./data/x.json"},
   };
   int n = 0;
@@ -92,18 +114,21 @@ TEST_F(Manifest, StepOrderDecidesTheError) {
 TEST_F(Manifest, RecordsAndReinstalls) {
   json m = manifest();
   m["games"] = {" PoE2 ", "poe3", "POE1", "poe2"};
-  m["contributions"] = {{"view", {{"panels", {{{"title", "Tab"}, {"pinDefault", true}}, {{"title", "later"}}}}}}};
+  m["contributions"] = {
+      {"view", {{"panels", {{{"title", "Tab"}, {"pinDefault", true}}, {{"title", "later"}}}}}}};
   m["entry"]["main"] = "./dist/../dist/panel.js";
   auto path = package(env.root() / "pkg", m);
   auto a = call("addons_install_from_manifest", {{"path", path.string()}});
   ASSERT_TRUE(a.ok) << a.error;
-  EXPECT_EQ(a.value.dump(),
-            R"({"id":"demo","name":"Demo","version":"1.0.0","enabled":true,"trust":"unverified","source":"manual",)"
-            R"("permissions":[],"hasUpdate":false,"updateVersion":null,"lastError":null,"hasPanel":true,)"
-            R"("pinned":true,"panelTitle":"Tab","games":["poe2","poe1","poe2"]})");
+  EXPECT_EQ(
+      a.value.dump(),
+      R"({"id":"demo","name":"Demo","version":"1.0.0","enabled":true,"trust":"unverified","source":"manual",)"
+      R"("permissions":[],"hasUpdate":false,"updateVersion":null,"lastError":null,"hasPanel":true,)"
+      R"("pinned":true,"panelTitle":"Tab","games":["poe2","poe1","poe2"]})");
   // A reinstall keeps place, "enabled" and "pinned", and resets the update facts.
-  store(R"([{"id":"x","name":"X","version":"1","enabled":true,"trust":"t","source":"s","permissions":[],"hasUpdate":false},)"
-        R"({"id":"demo","name":"Old","version":"0","enabled":false,"trust":"t","source":"s","permissions":[],"hasUpdate":true,"updateVersion":"2","lastError":"e","pinned":false}])");
+  store(
+      R"([{"id":"x","name":"X","version":"1","enabled":true,"trust":"t","source":"s","permissions":[],"hasUpdate":false},)"
+      R"({"id":"demo","name":"Old","version":"0","enabled":false,"trust":"t","source":"s","permissions":[],"hasUpdate":true,"updateVersion":"2","lastError":"e","pinned":false}])");
   a = call("addons_install_from_manifest", {{"path", path.string()}, {"source", "registry"}});
   ASSERT_TRUE(a.ok) << a.error;
   auto list = call("addons_list").value;

@@ -13,10 +13,10 @@ namespace wm::testing {
 
 struct RawZipEntry {
   std::string name;
-  std::string data;             // the content before compression
-  uint16_t method = 0;          // 0 stored, 8 deflated; anything else is written as stored bytes
-  uint16_t flags = 0;           // 0x0800: the name is UTF-8; 0x0001: encrypted
-  std::string extra;            // central and local extra fields
+  std::string data;                       // the content before compression
+  uint16_t method = 0;                    // 0 stored, 8 deflated; anything else is written as stored bytes
+  uint16_t flags = 0;                     // 0x0800: the name is UTF-8; 0x0001: encrypted
+  std::string extra;                      // central and local extra fields
   std::optional<uint32_t> recorded_size;  // the uncompressed size the archive claims
   std::optional<size_t> share_data_of;    // points at an earlier entry's local header
   uint32_t external_attributes = 0;
@@ -37,7 +37,8 @@ inline std::string raw_deflate(const std::string& data) {
 }
 
 inline uint32_t crc_of(const std::string& s) {
-  return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
+  return static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
 }
 
 // The Info-ZIP Unicode Path field for a raw name.
@@ -64,7 +65,8 @@ inline std::string build_zip(const std::vector<RawZipEntry>& entries) {
   std::vector<Facts> facts;
   for (const auto& e : entries) {
     const std::string body = e.method == 8 ? raw_deflate(e.data) : e.data;
-    Facts f{crc_of(e.data), static_cast<uint32_t>(body.size()), e.recorded_size.value_or(static_cast<uint32_t>(e.data.size()))};
+    Facts f{crc_of(e.data), static_cast<uint32_t>(body.size()),
+            e.recorded_size.value_or(static_cast<uint32_t>(e.data.size()))};
     uint64_t offset = out.size();
     if (e.share_data_of) {
       offset = offsets[*e.share_data_of];
@@ -79,7 +81,8 @@ inline std::string build_zip(const std::vector<RawZipEntry>& entries) {
     facts.push_back(f);
     put(central, 0x02014b50, 4), put(central, 0x0314, 2), put(central, 20, 2), put(central, e.flags, 2);
     put(central, e.method, 2), put(central, 0, 4), put(central, f.crc, 4), put(central, f.csize, 4);
-    put(central, f.usize, 4), put(central, e.name.size(), 2), put(central, e.extra.size(), 2), put(central, 0, 2);
+    put(central, f.usize, 4), put(central, e.name.size(), 2), put(central, e.extra.size(), 2),
+        put(central, 0, 2);
     put(central, 0, 2), put(central, 0, 2), put(central, e.external_attributes, 4), put(central, offset, 4);
     central += e.name + e.extra;
   }

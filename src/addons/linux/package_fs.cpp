@@ -76,7 +76,8 @@ class FdWriter final : public PackageWriter {
     return std::nullopt;
   }
 
-  std::unique_ptr<PackageFile> create_file(const std::vector<std::string>& parts, std::string& error) override {
+  std::unique_ptr<PackageFile> create_file(const std::vector<std::string>& parts,
+                                           std::string& error) override {
     if (parts.empty()) return error = "empty path", nullptr;
     Fd dir = walk(parts, parts.size() - 1, error);
     if (dir.get() < 0) return nullptr;
@@ -127,10 +128,12 @@ std::optional<fs::path> make_staging_folder(const fs::path& parent, std::string&
 }
 
 std::optional<std::string> swap_into_place(const fs::path& staging, const fs::path& target) {
-  if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) return std::nullopt;
+  if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0)
+    return std::nullopt;
   if (errno == ENOENT) {
     // No earlier tree: a plain rename that refuses to land on one made meanwhile.
-    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return std::nullopt;
+    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+      return std::nullopt;
     if (errno != EINVAL && errno != ENOSYS) return errno_text();
     if (::rename(staging.c_str(), target.c_str()) == 0) return std::nullopt;
     return errno_text();
@@ -152,7 +155,8 @@ std::optional<std::string> swap_into_place(const fs::path& staging, const fs::pa
 }
 
 std::optional<std::string> write_file_atomically(const fs::path& path, std::string_view bytes) {
-  const fs::path temp = path.parent_path() / ("." + path.filename().string() + "." + random_suffix(8) + ".tmp");
+  const fs::path temp =
+      path.parent_path() / ("." + path.filename().string() + "." + random_suffix(8) + ".tmp");
   Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
   if (fd.get() < 0) return errno_text();
   FdFile file(fd.release());
