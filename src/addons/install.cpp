@@ -1,10 +1,7 @@
 #include "addons/install.h"
 
-#include <chrono>
-#include <cstdlib>
 #include <mutex>
 #include <set>
-#include <thread>
 
 #include "addons/extract.h"
 #include "addons/manifest.h"
@@ -29,11 +26,6 @@ std::function<void(const char*)>& pause_hook() {
 
 void pause(const char* moment) {
   if (auto& hook = pause_hook()) hook(moment);
-#ifdef WICKMERE_TEST_FAULTS
-  // Test builds: the end-to-end tests stop the program here to kill it mid-installation.
-  if (const char* at = std::getenv("WICKMERE_TEST_INSTALL_PAUSE"); at && std::string_view(at) == moment)
-    std::this_thread::sleep_for(std::chrono::seconds(30));
-#endif
 }
 
 // One swap at a time, so two installations of one add-on each leave a whole package.
