@@ -7,6 +7,7 @@
 #include "addons/manifest.h"
 #include "addons/package_fs.h"
 #include "addons/registry.h"
+#include "store/settings_store.h"
 
 namespace wm::addons {
 
@@ -164,7 +165,17 @@ shell::Result<AddonRecord> install_from_registry(shell::App& app, const AddonNet
     if (auto failed = swap_into_place(staging.path(), target)) return fail<AddonRecord>(*failed);
     {
       std::lock_guard list(list_mutex());
+      const auto previous = read_setting(app, kAddonsStateKey);
       stored = store_checked_record(app, *checked.value);
+      // A failed save still leaves the new list in the store's memory; the earlier files come
+      // back below, so the earlier list does too.
+      if (!stored.ok()) {
+        if (previous) {
+          (void)settings_store(app).write(app, kAddonsStateKey, *previous);
+        } else {
+          (void)settings_store(app).remove(app, kAddonsStateKey);
+        }
+      }
     }
     if (!stored.ok()) {
       // The list still names the earlier package: put its files back with it.

@@ -33,6 +33,21 @@ TEST(CacheKey, KeyAndBase64) {
   for (const auto& c : cases) EXPECT_EQ(wm::addons::base64_encode(c.in), c.out);
 }
 
+TEST(Charset, DecodingByContentType) {
+  struct Case {
+    std::string bytes, type, text;
+  } cases[] = {
+      {"caf\xC3\xA9", "", "café"},
+      {"caf\xE9", "text/plain", "caf\xEF\xBF\xBD"},
+      {"caf\xE9", "text/plain; charset=ISO-8859-1", "café"},
+      {"caf\xE9", "text/plain;charset=\"latin1\"", "café"},
+      {"\x80", "text/plain; charset=windows-1252", "€"},
+      {"caf\xC3\xA9", "text/plain; charset=utf-8", "café"},
+      {"caf\xC3\xA9", "text/plain; charset=klingon", "café"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wm::addons::decode_text(c.bytes, c.type), c.text) << c.type;
+}
+
 class Bridge : public wm::testing::AddonTest {
  protected:
   void SetUp() override {
@@ -95,6 +110,13 @@ class Bridge : public wm::testing::AddonTest {
       if (kind == "none") return res.set_content("x", ""), res.set_header("Content-Type", ""), void();
       res.set_content(image_bytes, image_type);
     });
+    s.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
+        if (stopping) return false;
+        std::this_thread::sleep_for(50ms);
+        return sink.write("t", 1);
+      });
+    });
     fake.start();
     net = fake.net();
   }
@@ -105,6 +127,7 @@ class Bridge : public wm::testing::AddonTest {
   wm::testing::HttpsFake fake;
   wm::addons::AddonNet net;
   std::atomic<int> hits{0};
+  std::atomic<bool> stopping{false};
   std::string image_bytes = "PNGDATA";
   std::string image_type = "image/PNG; charset=binary";
 };
@@ -123,6 +146,13 @@ TEST_F(Bridge, FetchText) {
   EXPECT_TRUE(wm::addons::addons_fetch_text(net, url("/size/1000")).ok);
   EXPECT_TRUE(
       wm::addons::addons_fetch_text(net, "https://127.0.0.1:1/").error.starts_with("Network error: "));
+}
+
+TEST_F(Bridge, ATrickleEndsAtTheTimeLimit) {
+  net.bridge_timeout = 1000ms;
+  auto a = wm::addons::addons_fetch_text(net, url("/trickle"));
+  stopping = true;
+  EXPECT_TRUE(a.error.starts_with("Network error: Timeout")) << a.error;
 }
 
 TEST_F(Bridge, RequestRules) {

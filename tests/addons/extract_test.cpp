@@ -70,6 +70,11 @@ TEST_F(Extract, APackageLandsWithItsFolders) {
   EXPECT_EQ(written(), (std::vector<std::string>{"README.md", "dist/", "dist/panel.js", "empty/",
                                                  "plugin.manifest.json"}));
   EXPECT_EQ(read_file(dest() / "dist/panel.js"), "x");
+  // A name ending in a backslash is a folder too.
+  fs::remove_all(dest());
+  fs::create_directories(dest());
+  EXPECT_EQ(extract_zip(build_zip({{"win\\", ""}, {"win\\sub\\", ""}}), dest()), std::nullopt);
+  EXPECT_EQ(written(), (std::vector<std::string>{"win/", "win/sub/"}));
 }
 
 TEST_F(Extract, HostileNamesAreSkipped) {

@@ -212,6 +212,20 @@ TEST_F(RegistryInstall, ABadPackageLeavesTheInstalledOneWhole) {
   }
 }
 
+TEST_F(RegistryInstall, AFailedRecordWriteSwapsTheOldPackageBack) {
+  ASSERT_TRUE(call("addons_install_from_registry", {{"id", "demo"}}).ok);
+  const std::string before = stored();
+  // settings.json turned into a folder: the next save's rename over it fails.
+  fs::remove(config() / "settings.json");
+  write_file(config() / "settings.json" / "x", "x");
+  package = zip_of(manifest(), "newer");
+  auto a = call("addons_install_from_registry", {{"id", "demo"}});
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(read_file(addons() / "demo" / "dist" / "panel.js"), "export default 1;");
+  EXPECT_EQ(stored(), before);
+  fs::remove_all(config() / "settings.json");
+}
+
 TEST_F(RegistryInstall, TwoInstallsOfOneIdLeaveOneWholePackage) {
   ASSERT_TRUE(call("addons_install_from_registry", {{"id", "demo"}}).ok);
   // Two packages that differ in every file; whichever lands last must be whole.
@@ -296,6 +310,10 @@ TEST_F(RegistryInstall, RegistryCandidates) {
   EXPECT_EQ(wm::addons::resolve_registry_addons(net, std::nullopt).error,
             "Remote registry failed: " + broken.url("/reg") +
                 ": Registry request failed (500 Internal Server Error) for " + broken.url("/reg"));
+  // A registry body past its cap.
+  net.registry_max = 10;
+  EXPECT_EQ(wm::addons::fetch_registry_from_url(net, fake.url("/registry.v1.json")).error,
+            "Registry too large");
   // Explicit sources.
   EXPECT_EQ(call("addons_load_registry", {{"path", "/no/such/registry.json"}}).error,
             "Explicit registry path not found: /no/such/registry.json");
