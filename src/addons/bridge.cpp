@@ -51,12 +51,15 @@ net::Request bridge_request(const AddonNet& net, const std::string& url, uint64_
   return r;
 }
 
-// The answer, or the command's failure: "Network error: {}" for a transfer that got nothing,
-// the limit's own text for a body past it.
+// The answer, or the command's failure: "Network error: {}" for a transfer that got no answer,
+// the error alone for a body that broke off, the limit's own text for a body past it.
 const net::Response* answer_of(const net::Result& result, const char* too_large, Answer& failure) {
   if (auto* error = std::get_if<net::Error>(&result)) {
-    failure = Answer::failure(error->kind == net::ErrorKind::TooLarge ? std::string(too_large)
-                                                                      : "Network error: " + error->message);
+    if (error->kind == net::ErrorKind::TooLarge) {
+      failure = Answer::failure(too_large);
+    } else {
+      failure = Answer::failure(error->status ? error->message : "Network error: " + error->message);
+    }
     return nullptr;
   }
   return &std::get<net::Response>(result);
@@ -180,6 +183,8 @@ Answer addons_fetch_cached(shell::App& app, const AddonNet& net, const std::stri
   auto result = net::perform(request);
   if (auto* error = std::get_if<net::Error>(&result)) {
     if (error->kind == net::ErrorKind::TooLarge) return Answer::failure("Response too large");
+    // An answer whose body broke off is no reason to fall back on the copy.
+    if (error->status) return Answer::failure(error->message);
     if (auto stale = read_utf8(file)) return Answer::success(fetch_response(200, std::move(*stale)));
     return Answer::failure("Network error: " + error->message);
   }

@@ -230,7 +230,9 @@ Result perform(const Request& request) {
     if (t.aborted) return Error{ErrorKind::Aborted, "the transfer was stopped"};
     std::string message = curl_easy_strerror(code);
     if (detail[0] != '\0' && message != detail) message += ": " + std::string(detail);
-    return Error{kind_of(code), std::move(message)};
+    long answered = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answered);
+    return Error{kind_of(code), std::move(message), answered >= 200 ? answered : 0};
   }
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

@@ -70,6 +70,9 @@ enum class ErrorKind { InvalidRequest, Timeout, Connect, Tls, TooLarge, Aborted,
 struct Error {
   ErrorKind kind = ErrorKind::Other;
   std::string message;  // a readable description, for the commands' error texts
+  // The final answer's status when one had begun before the failure (its body broke off),
+  // else 0: nothing was answered.
+  long status = 0;
 };
 
 using Result = std::variant<Response, Error>;

@@ -152,7 +152,7 @@ TEST_F(Bridge, ATrickleEndsAtTheTimeLimit) {
   net.bridge_timeout = 1000ms;
   auto a = wm::addons::addons_fetch_text(net, url("/trickle"));
   stopping = true;
-  EXPECT_TRUE(a.error.starts_with("Network error: Timeout")) << a.error;
+  EXPECT_TRUE(a.error.starts_with("Timeout")) << a.error;  // the answer had begun
 }
 
 TEST_F(Bridge, RequestRules) {
@@ -217,7 +217,10 @@ TEST_F(Bridge, RequestAnswerLimits) {
   EXPECT_TRUE(get("/chunked/" + limit).ok);
   // The declared length alone refuses this one; the other fetches read what really comes.
   EXPECT_EQ(get("/declared").error, "Response too large");
-  EXPECT_TRUE(wm::addons::addons_fetch_text(net, url("/declared")).error.starts_with("Network error: "));
+  // An answer whose body breaks off is the error alone, without "Network error: ".
+  const std::string broken = wm::addons::addons_fetch_text(net, url("/declared")).error;
+  EXPECT_FALSE(broken.empty());
+  EXPECT_FALSE(broken.starts_with("Network error: ")) << broken;
 }
 
 TEST_F(Bridge, CachedFetchAges) {
