@@ -1,8 +1,8 @@
 #include "app/command_registry.h"
 
 #include "account/commands.h"
-#include "builds/builds_commands.h"
 #include "addons/addon_commands.h"
+#include "builds/builds_commands.h"
 #include "discord/discord_commands.h"
 #include "log/log_commands.h"
 #include "log/log_location.h"
