@@ -40,6 +40,19 @@ std::optional<uint64_t> read_unsigned(std::string_view s) {
   return v;
 }
 
+// At most the first `count` pieces of split(s, sep).
+std::vector<std::string_view> first_pieces(std::string_view s, char sep, size_t count) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  while (out.size() < count) {
+    const size_t at = s.find(sep, start);
+    out.push_back(s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+    if (at == std::string_view::npos) break;
+    start = at + 1;
+  }
+  return out;
+}
+
 std::vector<std::string_view> split(std::string_view s, char sep) {
   std::vector<std::string_view> out;
   size_t start = 0;
@@ -87,7 +100,7 @@ Pacing& trade_pacing() {
 }
 
 std::optional<Triple> triple(std::string_view text) {
-  const auto pieces = split(text, ':');
+  const auto pieces = first_pieces(text, ':', 3);
   if (pieces.size() < 3) return std::nullopt;
   const auto a = read_unsigned(pieces[0]), b = read_unsigned(pieces[1]), c = read_unsigned(pieces[2]);
   if (!a || !b || !c) return std::nullopt;
@@ -97,15 +110,21 @@ std::optional<Triple> triple(std::string_view text) {
 uint64_t rate_limit_wait(uint16_t status, const net::Headers& headers) {
   uint64_t result = 0;
   const std::string rules = header_text(headers, "x-rate-limit-rules");
+  // A repeated rule would only give its wait again; past the bounds no service goes, the
+  // headers are not read on (rules x limits x states would otherwise grow without end).
+  std::vector<std::string> seen;
   for (std::string_view piece : split(rules, ',')) {
-    const std::string rule = ascii_lower(trim(piece));
+    std::string rule = ascii_lower(trim(piece));
+    if (std::find(seen.begin(), seen.end(), rule) != seen.end()) continue;
+    if (seen.size() == kMaxRules) break;
+    seen.push_back(rule);
     std::vector<Triple> limits;
     const std::string limit_text = header_text(headers, "x-rate-limit-" + rule);
-    for (std::string_view entry : split(limit_text, ','))
+    for (std::string_view entry : first_pieces(limit_text, ',', kMaxRuleEntries))
       if (auto t = triple(entry)) limits.push_back(*t);
     uint64_t rule_max = 0;
     const std::string state_text = header_text(headers, "x-rate-limit-" + rule + "-state");
-    for (std::string_view entry : split(state_text, ',')) {
+    for (std::string_view entry : first_pieces(state_text, ',', kMaxRuleEntries)) {
       const auto state = triple(entry);
       if (!state) continue;
       const uint64_t hits = state->a, period = state->b, restricted = state->c;
