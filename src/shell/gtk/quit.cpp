@@ -5,8 +5,8 @@
 // The signals are blocked and read from a signalfd rather than caught. A blocked mask is
 // inherited by the engine's helper processes, so a signal sent to the whole process group (a
 // logout, Ctrl+C in a terminal) no longer kills them on the spot with the pages' last writes
-// unsaved: they end when this process closes its connections to them. Programs this process
-// starts for the user get the ordinary mask back (restore_signal_mask).
+// unsaved: they end when this process closes its connections to them. Every other child gets
+// the ordinary signal state back (core/linux/child_spawn.h).
 #include <dirent.h>
 #include <glib-unix.h>
 #include <pthread.h>
@@ -89,11 +89,6 @@ void watch_quit_signals(ShellApp& app) {
         return quit_now(data);
       },
       &app);
-}
-
-void restore_signal_mask() {
-  const sigset_t set = quit_signals();
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void finish_web_engine(ShellApp& app) {
