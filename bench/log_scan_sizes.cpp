@@ -1,5 +1,6 @@
 // The character scan over a long-time player's log at growing sizes, each against `wc -l` on
-// the same file: the scan's time per byte must stay flat as the log grows.
+// the same file and against the same count in this process: the scan's time per byte must
+// stay flat as the log grows.
 //
 // The log holds one character's N distinct passive allocations, then N/10 logins each with a
 // passive before a new character shows (so the characters grow with the log), then one long
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -89,7 +91,29 @@ void BM_WcL(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_bytes[size]));
 }
 
+// The same count in this process, read in the scan's block size: wc -l without starting a
+// program, so that the comparison holds at every size.
+void BM_LineCount(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  std::vector<char> buf(wm::log::kScanBuffer);
+  for (auto _ : state) {
+    std::ifstream in(g_paths[size], std::ios::binary);
+    uint64_t lines = 0;
+    while (in.read(buf.data(), static_cast<std::streamsize>(buf.size())) || in.gcount() > 0) {
+      const char* p = buf.data();
+      const char* end = p + in.gcount();
+      while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))))) {
+        ++lines;
+        ++p;
+      }
+    }
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_bytes[size]));
+}
+
 BENCHMARK(BM_WcL)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineCount)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Unit(benchmark::kMillisecond);
 
 // Keeps each run's time per iteration for the ratios printed at the end.
@@ -127,11 +151,13 @@ int main(int argc, char** argv) {
 
   for (int size : kSizes) {
     const std::string arg = "/" + std::to_string(size);
-    auto scan = reporter.ms.find("BM_Scan" + arg), wc = reporter.ms.find("BM_WcL" + arg);
-    if (scan == reporter.ms.end() || wc == reporter.ms.end()) continue;
-    std::printf("%d passives (%.1f MB): scan %.1f ms, wc -l %.1f ms, ratio %.2fx\n", size,
-                static_cast<double>(g_bytes[size]) / 1e6, scan->second, wc->second,
-                scan->second / wc->second);
+    auto scan = reporter.ms.find("BM_Scan" + arg), wc = reporter.ms.find("BM_WcL" + arg),
+         count = reporter.ms.find("BM_LineCount" + arg);
+    if (scan == reporter.ms.end() || wc == reporter.ms.end() || count == reporter.ms.end()) continue;
+    std::printf(
+        "%d passives (%.1f MB): scan %.1f ms; wc -l %.1f ms, ratio %.2fx; line count %.1f ms, ratio %.2fx\n",
+        size, static_cast<double>(g_bytes[size]) / 1e6, scan->second, wc->second, scan->second / wc->second,
+        count->second, scan->second / count->second);
   }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

@@ -40,7 +40,7 @@ std::optional<uint64_t> read_unsigned(std::string_view s) {
   return v;
 }
 
-// At most the first `count` pieces of split(s, sep).
+// The first `count` pieces of `s` cut at each `sep` (all of them when there are fewer).
 std::vector<std::string_view> first_pieces(std::string_view s, char sep, size_t count) {
   std::vector<std::string_view> out;
   size_t start = 0;
@@ -53,20 +53,8 @@ std::vector<std::string_view> first_pieces(std::string_view s, char sep, size_t 
   return out;
 }
 
-std::vector<std::string_view> split(std::string_view s, char sep) {
-  std::vector<std::string_view> out;
-  size_t start = 0;
-  while (true) {
-    const size_t at = s.find(sep, start);
-    out.push_back(s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-    if (at == std::string_view::npos) break;
-    start = at + 1;
-  }
-  return out;
-}
-
 // A header's value, or empty text when it is missing or not plain visible ASCII.
-std::string header_text(const net::Headers& headers, std::string_view name) {
+std::string_view header_text(const net::Headers& headers, std::string_view name) {
   for (const auto& [n, v] : headers) {
     if (n.size() != name.size()) continue;
     bool same = true;
@@ -109,21 +97,24 @@ std::optional<Triple> triple(std::string_view text) {
 
 uint64_t rate_limit_wait(uint16_t status, const net::Headers& headers) {
   uint64_t result = 0;
-  const std::string rules = header_text(headers, "x-rate-limit-rules");
+  std::string_view rules = header_text(headers, "x-rate-limit-rules");
   // A repeated rule would only give its wait again; past the bounds no service goes, the
   // headers are not read on (rules x limits x states would otherwise grow without end).
   std::vector<std::string> seen;
-  for (std::string_view piece : split(rules, ',')) {
-    std::string rule = ascii_lower(trim(piece));
+  for (bool more = true; more;) {
+    const size_t comma = rules.find(',');
+    more = comma != std::string_view::npos;
+    std::string rule = ascii_lower(trim(rules.substr(0, comma)));
+    rules.remove_prefix(more ? comma + 1 : rules.size());
     if (std::find(seen.begin(), seen.end(), rule) != seen.end()) continue;
     if (seen.size() == kMaxRules) break;
     seen.push_back(rule);
     std::vector<Triple> limits;
-    const std::string limit_text = header_text(headers, "x-rate-limit-" + rule);
+    const std::string_view limit_text = header_text(headers, "x-rate-limit-" + rule);
     for (std::string_view entry : first_pieces(limit_text, ',', kMaxRuleEntries))
       if (auto t = triple(entry)) limits.push_back(*t);
     uint64_t rule_max = 0;
-    const std::string state_text = header_text(headers, "x-rate-limit-" + rule + "-state");
+    const std::string_view state_text = header_text(headers, "x-rate-limit-" + rule + "-state");
     for (std::string_view entry : first_pieces(state_text, ',', kMaxRuleEntries)) {
       const auto state = triple(entry);
       if (!state) continue;
