@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& options : {wm::OutsideJsonOptions{}, strict}) {
     auto doc = wm::parse_outside_json(text, options);
     if (doc) (void)doc.value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (doc.value.has_value() == doc.error.empty()) __builtin_trap();
+    // Either a value or the reason for none, never both or neither.
+    if (doc.value.has_value() != doc.error.empty()) __builtin_trap();
   }
   if (auto ordered = wm::parse_outside_ordered_json(text))
     (void)ordered.value->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
