@@ -23,6 +23,8 @@ inline constexpr size_t kRewardsCap = 600;
 inline constexpr size_t kScanBuffer = 1024 * 1024;
 // No line of the game's is near this long; a longer one is skipped rather than held whole.
 inline constexpr size_t kMaxLogLine = kScanBuffer;
+// How far an area's level may lie above a character's for the area to be the character's.
+inline constexpr uint32_t kLevelMargin = 15;
 
 struct LogCharacter {
   std::string name;
@@ -88,6 +90,8 @@ class CharacterScan {
   void area(std::string_view id, std::string_view line);
   void level_up(std::string_view name, std::string_view klass, uint32_t level, std::string_view ts);
   void presence(size_t c, std::string_view ts);
+  bool takes_current(size_t c) const;
+  bool fits_session_areas(uint32_t level) const;
   // The only writers of lastSeen, party and own, which keep the indexes below in step.
   void set_last_seen(size_t c, std::string_view ts);
   void set_party(size_t c, bool party);
@@ -111,6 +115,7 @@ class CharacterScan {
   std::vector<size_t> toMark_;
   size_t lastSignalled_ = 0;
   bool lastSignalledValid_ = false;
+  uint32_t sessionAreaLevel_ = 0;  // of the last area outside towns this login, 0 for none
 };
 
 // Feeds every line of raw log bytes that can match a recognised form to the scan; the last

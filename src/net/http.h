@@ -22,8 +22,9 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 struct Request {
   std::string method = "GET";
   std::string url;
-  // Sent as given; a name or value holding CR, LF or NUL makes the request invalid (nothing is
-  // sent), so text from the user cannot add headers of its own.
+  // Sent as given; a name or value holding a control byte (TAB in a value aside) makes the
+  // request invalid (nothing is sent), so outside text can neither add headers nor smuggle
+  // bytes a server would read differently.
   Headers headers;
   std::string body;
   // Empty: no User-Agent header.
@@ -36,6 +37,8 @@ struct Request {
   bool follow_redirects = true;
   // Only "https" (and "http" when allow_http) addresses are fetched, on every hop.
   bool allow_http = true;
+  // Redirects are followed only to "https" addresses, whatever allow_http says of the first.
+  bool https_redirects_only = false;
   // A certificate authority file trusted instead of the system store (test servers).
   std::string ca_file;
   // When set, body bytes go here as they arrive instead of into Response::body; returning
@@ -43,6 +46,9 @@ struct Request {
   std::function<bool(std::string_view chunk)> on_data;
   // Called as bytes arrive with the count so far and the announced length when known.
   std::function<void(uint64_t received, std::optional<uint64_t> total)> on_progress;
+  // Asked once the final answer's status and headers are in: false answers at once with them
+  // and an empty body, without waiting for a body the caller will not read.
+  std::function<bool(long status)> read_body;
 };
 
 struct Response {
@@ -62,6 +68,9 @@ enum class ErrorKind { InvalidRequest, Timeout, Connect, Tls, TooLarge, Aborted,
 struct Error {
   ErrorKind kind = ErrorKind::Other;
   std::string message;  // a readable description, for the commands' error texts
+  // The final response's status when one had arrived before the failure (its body broke off
+  // or was too large), else 0.
+  long status = 0;
 };
 
 using Result = std::variant<Response, Error>;
@@ -75,7 +84,7 @@ std::string_view reason_phrase(long status);
 // "404 Not Found": the number, a blank and the reason phrase.
 std::string status_text(long status);
 
-// True when text can go into a header value unchanged (no CR, LF or NUL).
+// True when text can go into a header value unchanged: no control byte but TAB, and no DEL.
 bool is_header_safe(std::string_view text);
 
 }  // namespace wm::net

@@ -6,7 +6,7 @@
 // inherited by the engine's helper processes, so a signal sent to the whole process group (a
 // logout, Ctrl+C in a terminal) no longer kills them on the spot with the pages' last writes
 // unsaved: they end when this process closes its connections to them. Every other child gets
-// the ordinary signal state back (core/linux/child_spawn.h).
+// the ordinary signal state back (restore_signal_mask, core/linux/child_spawn.h).
 //
 // The block starts once the display is open, not before: opening it brings up the accessibility
 // bus in a session without one, through a library that forks and puts its own saved mask back
@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "core/linux/child_spawn.h"
 #include "shell/gtk/shell.h"
 
 namespace wm::shell::gtk {
@@ -99,6 +100,12 @@ void block_quit_signals(ShellApp& app) {
         return quit_now(data);
       },
       &app);
+}
+
+void restore_signal_mask() {
+  // Every disposition as well as the mask: an ignored SIGPIPE survives exec just as a blocked
+  // signal does, and would leave the user's program blind to a closed pipe.
+  reset_child_signals();
 }
 
 void finish_web_engine(ShellApp& app) {

@@ -199,6 +199,9 @@ Status launch_default_handler(const std::string& url);
 // once the display is open and before the web engine starts (see quit.cpp).
 void watch_quit_signals(ShellApp& app);
 void block_quit_signals(ShellApp& app);
+// In a child process before it runs another program: no signal blocked, every one at its
+// default disposition.
+void restore_signal_mask();
 // After the windows are gone: lets the web engine's helper processes end (bounded), so that
 // what the pages stored is on disk before the process ends or starts again.
 void finish_web_engine(ShellApp& app);
