@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/crash_log.h"
+#include "core/linux/child_spawn.h"
 #include "shell/app_config.h"
 #include "shell/display_backend.h"
 #include "shell/executable.h"
@@ -333,6 +334,7 @@ class GtkBuilder : public Builder {
     for (auto& p : plugins_)
       if (auto error = p->start(*app)) return Result<int>::failure(p->name() + ": " + *error);
     if (!gtk_init_check(nullptr, nullptr)) return Result<int>::failure("cannot open the display");
+    block_quit_signals(*app);
     if (auto error = app->init()) return Result<int>::failure(*error);
 
     app->loop = g_main_loop_new(nullptr, FALSE);

@@ -195,8 +195,10 @@ void connect_file_drops(ShellWindow& window, GtkWidget* view);
 Status launch_default_handler(const std::string& url);
 
 // SIGTERM, SIGINT and SIGHUP end the main loop with exit code 0, as closing the main window does.
-// Called before any thread or child process is started.
+// watch_quit_signals is called before any thread or child process is started; block_quit_signals
+// once the display is open and before the web engine starts (see quit.cpp).
 void watch_quit_signals(ShellApp& app);
+void block_quit_signals(ShellApp& app);
 // In a child process before it runs another program: no signal blocked, every one at its
 // default disposition.
 void restore_signal_mask();

@@ -59,7 +59,88 @@ const KIND_TAGS: [ModKind, string[]][] = [
 // A property line: "Item Level: 80", "Requisiti:", "Quality: +20% (augmented)".
 const PROPERTY = /^[^:]{1,45}:( |$)/;
 const NUMBER = /[+-]?\d+(?:[.,]\d+)?/g;
-const PARENTHESISED = /\([^)]*\)/g;
+
+/** No item the game copies comes near this; a longer text is not read at all. */
+export const MAX_ITEM_TEXT = 64 * 1024;
+
+// The bracket forms below are read by hand, not by patterns such as /\([^)]*\)/g: a pattern
+// rescans the rest of the line from every opener that is never closed, and the clipboard is
+// outside text. Each helper reads a line once, front to back, and gives what the pattern gave.
+
+/** Each `open`…`close` span (no `close` inside) through `replace`, as the /g pattern did. */
+function replaceSpans(
+  text: string,
+  open: string,
+  close: string,
+  replace: (inner: string) => string,
+): string {
+  let out = '';
+  let from = 0;
+  for (;;) {
+    const start = text.indexOf(open, from);
+    if (start < 0) break;
+    const end = text.indexOf(close, start + open.length);
+    // No closer after this opener means none after any later one either.
+    if (end < 0) break;
+    out += text.slice(from, start) + replace(text.slice(start + open.length, end));
+    from = end + close.length;
+  }
+  return out + text.slice(from);
+}
+
+/** The inner texts of the parenthesised spans, in order. */
+function parenthesised(line: string): string[] {
+  const inner: string[] = [];
+  replaceSpans(line, '(', ')', (text) => {
+    inner.push(text);
+    return '';
+  });
+  return inner;
+}
+
+/** `<<…>>` spans without a `>` inside, each to a blank. */
+function dropAngleTags(text: string): string {
+  let out = '';
+  let from = 0;
+  let start = text.indexOf('<<');
+  while (start >= 0) {
+    const gt = text.indexOf('>', start + 2);
+    if (gt < 0) break;
+    if (text[gt + 1] === '>') {
+      out += text.slice(from, start) + ' ';
+      from = gt + 2;
+      start = text.indexOf('<<', from);
+    } else {
+      // Every opener before this `>` meets the same lone `>` and fails.
+      start = text.indexOf('<<', Math.max(start + 1, gt - 1));
+    }
+  }
+  return out + text.slice(from);
+}
+
+/** `[a|b]` spans (no `]` or `|` in a, no `]` in b), each to b. */
+function keepLinkLabels(text: string): string {
+  const at = (found: number) => (found < 0 ? text.length : found);
+  let out = '';
+  let from = 0;
+  // The first `|` and `]` after the opener; each search starts past the one before.
+  let pipe = -1;
+  let close = -1;
+  for (let start = text.indexOf('['); start >= 0;) {
+    if (pipe <= start) pipe = at(text.indexOf('|', start + 1));
+    if (close <= start) close = at(text.indexOf(']', start + 1));
+    // No `]` after this opener means none after any later one either.
+    if (close === text.length) break;
+    if (pipe < close) {
+      out += text.slice(from, start) + text.slice(pipe + 1, close);
+      from = close + 1;
+      start = text.indexOf('[', from);
+    } else {
+      start = text.indexOf('[', start + 1);
+    }
+  }
+  return out + text.slice(from);
+}
 
 function rarityOf(value: string): Rarity {
   const v = value.trim().toLowerCase();
@@ -68,25 +149,27 @@ function rarityOf(value: string): Rarity {
 }
 
 function kindOf(line: string): ModKind {
-  const tags = [...line.matchAll(/\(([^)]*)\)/g)].map((t) => t[1].trim().toLowerCase());
+  const tags = parenthesised(line).map((t) => t.trim().toLowerCase());
   for (const [kind, words] of KIND_TAGS) if (tags.some((t) => words.includes(t))) return kind;
   return 'explicit';
 }
 
 export function numbersIn(line: string): number[] {
-  return [...line.replace(PARENTHESISED, ' ').matchAll(NUMBER)].map((n) =>
+  return [...replaceSpans(line, '(', ')', () => ' ').matchAll(NUMBER)].map((n) =>
     Number(n[0].replace(',', '.')),
   );
 }
 
+const NOT_AN_ITEM = 'Negli appunti non c’è un oggetto del gioco: copiane uno con Ctrl+C.';
+
 export function parseItem(text: string): ParsedItem {
+  if (text.length > MAX_ITEM_TEXT) throw new ItemTextError(NOT_AN_ITEM);
   const raw = text.replace(/\r\n?/g, '\n').trim();
   if (!raw)
     throw new ItemTextError('Gli appunti sono vuoti: nel gioco copia un oggetto con Ctrl+C.');
   const lines = raw.split('\n').map((l) => l.trim());
   const rarityAt = lines.findIndex((l) => RARITY_LINE.test(l));
-  if (rarityAt < 0)
-    throw new ItemTextError('Negli appunti non c’è un oggetto del gioco: copiane uno con Ctrl+C.');
+  if (rarityAt < 0) throw new ItemTextError(NOT_AN_ITEM);
   const rarityMatch = RARITY_LINE.exec(lines[rarityAt])!;
   const rarity = rarityOf(rarityMatch[2]);
   const lang = rarityMatch[1].toLowerCase() === 'rarity' ? 'en' : 'it';
@@ -124,13 +207,13 @@ export function parseItem(text: string): ParsedItem {
 
 /** The form in which item lines and trade stat texts are compared. */
 export function normaliseStat(text: string): string {
-  return text
-    .toLowerCase()
-    .replace(/<<[^>]*>>/g, ' ')
-    .replace(/\[([^\]|]*)\|([^\]]*)\]/g, '$2')
-    .replace(/\[([^\]]*)\]/g, '$1')
-    .replace(PARENTHESISED, ' ')
-    .replace(/\{[^}]*\}/g, '#')
+  let form = text.toLowerCase();
+  form = dropAngleTags(form);
+  form = keepLinkLabels(form);
+  form = replaceSpans(form, '[', ']', (inner) => inner);
+  form = replaceSpans(form, '(', ')', () => ' ');
+  form = replaceSpans(form, '{', '}', () => '#');
+  return form
     .replace(NUMBER, '#')
     .replace(/[[\]{}%+\-.,'’:;/]/g, ' ')
     .replace(/\s+/g, ' ')
