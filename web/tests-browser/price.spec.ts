@@ -86,6 +86,9 @@ test('a copied item is searched at once and its listings shown', async ({ page, 
   expect(await host.calls('price_check_search')).toHaveLength(1);
   await copy(page, host, MAGIC_RING_EN);
   await expect(page.locator('.price-item-name')).toHaveText('Sapphire Ring');
+  // The poll skips its turn while a search runs: let this one end before the next copy.
+  await expect.poll(async () => (await host.calls('price_check_search')).length).toBe(2);
+  await expect(page.getByRole('button', { name: 'Cerca', exact: true })).toBeEnabled();
   await copy(page, host, RARE_RING_EN);
   await expect(page.locator('.price-item-name')).toHaveText('Doom Loop');
   await expect.poll(async () => (await host.calls('price_check_search')).length).toBe(3);
