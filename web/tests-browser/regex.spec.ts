@@ -30,7 +30,7 @@ test('a waystone string copies exactly as shown and pastes back into the same se
   await page.getByLabel('Delirious').check();
 
   const result = page.getByTestId('regex-result');
-  await expect(result).toContainText('!"r pois"');
+  await expect(result).toContainText('!"s poi"');
   const shown = (await result.textContent())!;
   expect(shown).toContain('"r [5-9]\\)|1[012]\\)"');
   expect(shown).toContain('tra co');
