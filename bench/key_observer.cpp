@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "overlay-core/src/chords.h"
-#include "overlay-core/src/platform/linux/x11_observer.h"
+#include "overlay/chords.h"
+#include "overlay/linux/x11_observer.h"
 
 // Last: Xlib's macros clash with names in the headers above.
 #include <X11/Xlib.h>

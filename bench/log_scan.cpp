@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/log/log_file.h"
-#include "lib/log/log_scan.h"
-#include "lib/log/log_tail.h"
+#include "log/log_file.h"
+#include "log/log_scan.h"
+#include "log/log_tail.h"
 
 namespace {
 

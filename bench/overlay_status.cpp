@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "lib/overlay_commands.h"
-#include "overlay-core/src/platform/linux/x11_window_system.h"
+#include "overlay/linux/x11_window_system.h"
+#include "overlay/overlay_commands.h"
 
 // Last: Xlib's macros (Status, None) clash with names in the headers above.
 #include <X11/Xlib.h>

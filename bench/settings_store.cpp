@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
-#include "lib/settings_store.h"
 #include "shell/mock_runtime.h"
+#include "store/settings_store.h"
 
 namespace {
 

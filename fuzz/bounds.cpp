@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "lib/window_bounds.h"
+#include "windows/window_bounds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto bounds = wm::parse_window_bounds(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "lib/commands.h"
-#include "lib/overlay_commands.h"
-#include "overlay-core/src/checks.h"
-#include "overlay-core/src/platform/linux/process_linux.h"
+#include "core/commands.h"
+#include "overlay/checks.h"
+#include "overlay/linux/process_linux.h"
+#include "overlay/overlay_commands.h"
 #include "text/utf8.h"
 
 using namespace wm;

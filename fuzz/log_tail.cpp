@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "lib/log/log_tail.h"
+#include "log/log_tail.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t from = 0;

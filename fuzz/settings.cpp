@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "lib/settings_store.h"
+#include "store/settings_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto map = wm::parse_settings_text(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "lib/log/log_location.h"
+#include "log/log_location.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)wm::log::parse_steam_library_paths(std::string_view(reinterpret_cast<const char*>(data), size));

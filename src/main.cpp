@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/startup.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv) {
   wm::set_command_line(std::vector<std::string>(argv, argv + argc));

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "lib/commands.h"
+#include "core/commands.h"
 
 namespace wm {
 

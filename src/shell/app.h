@@ -17,6 +17,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "core/task_faults.h"
 #include "shell/ipc.h"
 
 namespace wm::shell {
@@ -239,11 +240,6 @@ using SetupHandler = std::function<std::optional<std::string>(App&)>;  // error 
 using WindowEventHandler = std::function<void(App&, Window&, const WindowEvent&)>;
 // Returns false when it does not know the command; then the shell answers "Command {} not found".
 using CommandHandler = std::function<bool(App&, Call)>;
-
-// Where a worker or blocking pool sends an exception that escaped one of its tasks (the task is
-// dropped and the pool keeps running). Start-up points it at the crash log; null drops the error.
-using TaskFaultReporter = void (*)(std::exception_ptr);
-inline std::atomic<TaskFaultReporter> task_fault_reporter{nullptr};
 
 // What start-up assembles. A back end (GTK, or the mock runtime in tests) implements run().
 class Builder {

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "lib/folders.h"
+#include "core/folders.h"
 
 namespace wm::shell::mock {
 

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "lib/folders.h"
+#include "core/folders.h"
 #include "shell/plugin_ipc.h"
 
 namespace wm::shell {

@@ -6,11 +6,11 @@
 #include <future>
 #include <thread>
 
-#include "lib/commands.h"
-#include "lib/dispatcher.h"
-#include "lib/log/log_commands.h"
-#include "lib/log/log_scan.h"
-#include "lib/log/log_tail.h"
+#include "core/commands.h"
+#include "core/dispatcher.h"
+#include "log/log_commands.h"
+#include "log/log_scan.h"
+#include "log/log_tail.h"
 #include "log_test_support.h"
 #include "shell/mock_runtime.h"
 

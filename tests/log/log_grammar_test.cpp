@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/log/log_grammar.h"
+#include "log/log_grammar.h"
 #include "text/utf8.h"
 
 namespace wm::log {

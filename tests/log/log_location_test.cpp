@@ -8,7 +8,7 @@
 #include <set>
 #include <thread>
 
-#include "lib/log/log_location.h"
+#include "log/log_location.h"
 #include "log_test_support.h"
 
 namespace wm::log {

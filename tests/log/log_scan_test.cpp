@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/log/log_scan.h"
+#include "log/log_scan.h"
 #include "log_test_support.h"
 
 namespace wm::log {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib/log/log_tail.h"
+#include "log/log_tail.h"
 #include "log_test_support.h"
 
 namespace wm::log {

@@ -1,4 +1,4 @@
-#include "overlay-core/src/checks.h"
+#include "overlay/checks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "overlay-core/src/chords.h"
+#include "overlay/chords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "overlay-core/src/discovery.h"
+#include "overlay/discovery.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "overlay-core/src/window_system.h"
+#include "overlay/window_system.h"
 
 namespace wm::testing {
 

@@ -2,8 +2,8 @@
 
 #include <future>
 
-#include "lib/command_registry.h"
-#include "lib/dispatcher.h"
+#include "app/command_registry.h"
+#include "core/dispatcher.h"
 #include "price_check/commands.h"
 #include "shell/mock_runtime.h"
 

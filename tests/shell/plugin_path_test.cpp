@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "case_name.h"
-#include "lib/folders.h"
-#include "lib/test_env.h"
+#include "core/folders.h"
 #include "plugin_fakes.h"
+#include "test_env.h"
 
 namespace wm::shell {
 namespace {

@@ -5,11 +5,11 @@
 #include <fstream>
 
 #include "shell/app_config.h"
-#include "shell/semver.h"
-#include "shell/update_feed.h"
-#include "shell/update_install.h"
-#include "shell/update_signature.h"
 #include "signer.h"
+#include "updater/semver.h"
+#include "updater/update_feed.h"
+#include "updater/update_install.h"
+#include "updater/update_signature.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The updater against a loopback HTTPS feed signed by a test certificate authority.
-#include "shell/plugin_updater.h"
+#include "updater/plugin_updater.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

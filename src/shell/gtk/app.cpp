@@ -12,13 +12,13 @@
 #include <stdexcept>
 #include <thread>
 
-#include "lib/crash_log.h"
+#include "core/crash_log.h"
 #include "shell/app_config.h"
 #include "shell/display_backend.h"
+#include "shell/executable.h"
 #include "shell/gtk/shell.h"
 #include "shell/plugin_path.h"
 #include "shell/plugin_window.h"
-#include "shell/update_install.h"
 
 namespace wm::shell::gtk {
 

@@ -1,0 +1,25 @@
+// What every child process of the host starts with.
+//
+// The host blocks the quit signals on its threads (they are read from a signalfd) and ignores
+// SIGPIPE, so that a write to a child that died is an error and not the end of the program. A
+// blocked or ignored signal survives exec, so a child left alone would start deaf to the
+// termination its owner or the session sends, and blind to a closed pipe.
+#pragma once
+
+#include <spawn.h>
+
+namespace wm {
+
+// Sets up `attr` (already initialised) so that the child starts with every signal at its default
+// disposition and none blocked, and, when asked, as the leader of a process group of its own.
+// Returns 0 or an errno value.
+int init_child_spawnattr(posix_spawnattr_t* attr, bool new_process_group);
+
+// The same for a child made by fork(): call it in the child before exec.
+void reset_child_signals();
+
+// Ignores SIGPIPE for the whole process. Called first thing at start-up, and by test programs
+// that talk to children through pipes.
+void ignore_sigpipe();
+
+}  // namespace wm

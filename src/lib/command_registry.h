@@ -1,8 +1,0 @@
-// The full command table of the program.
-#pragma once
-
-#include "lib/commands.h"
-
-namespace wm {
-CommandTable make_command_table();
-}

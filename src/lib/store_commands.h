@@ -1,8 +1,0 @@
-// store_get, store_set and store_remove: the front end's way to the settings store.
-#pragma once
-
-#include "lib/commands.h"
-
-namespace wm {
-void register_store_commands(CommandTable& table);
-}

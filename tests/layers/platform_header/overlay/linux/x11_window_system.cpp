@@ -1,0 +1,2 @@
+// The back end may.
+#include <X11/Xlib.h>

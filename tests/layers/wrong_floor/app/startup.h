@@ -1,0 +1,2 @@
+// The composition root may include every floor.
+#include "core/commands.h"

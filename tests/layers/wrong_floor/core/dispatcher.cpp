@@ -1,0 +1,7 @@
+// A core file that reaches up into the composition root.
+#include <string>
+
+#include "core/commands.h"
+#include "shell/ipc.h"
+
+#include "app/startup.h"

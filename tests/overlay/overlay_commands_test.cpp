@@ -1,0 +1,356 @@
+// The overlay commands over a fake desktop: status, attach and detach, the in-front rule, trigger
+// chord decoding and the game's files under a temporary Documents folder.
+#include "overlay/overlay_commands.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/command_registry.h"
+#include "core/dispatcher.h"
+#include "overlay/checks.h"
+#include "overlay/fake_window_system.h"
+#include "shell/plugin_ipc.h"
+#include "windows/main_window_fake.h"
+
+namespace {
+
+using wm::OverlayState;
+using wm::shell::Answer;
+using wm::shell::json;
+using wm::testing::FakeWindowSystem;
+namespace ov = wm::overlay;
+
+constexpr uint32_t kOwn = 500, kGamePid = 600, kOtherPid = 700;
+
+class OverlayCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ov::reset_game_above_us_cache();
+    wm::use_window_system(&ws);
+    app.states().manage(state);
+    wm::shell::WindowOptions main;
+    main.label = "main";
+    app.create_window(main);
+    ws.windows = {{10, "Path of Exile 2", {1, 2, 3, 4}, kGamePid},
+                  {20, "Editor", {}, kOtherPid},
+                  {30, "Wickmere", {}, kOwn}};
+    ws.exes = {{kGamePid, "C:\\PoE2\\PathOfExile_x64.exe"}, {kOtherPid, "/usr/bin/editor"}};
+  }
+  void TearDown() override {
+    wm::use_window_system(nullptr);
+    ov::set_hook_foreground_target(0);
+    ov::reset_game_above_us_cache();
+  }
+  // Sends a page message as the main window would, through the dispatcher.
+  Answer call(const std::string& body) {
+    auto envelope = wm::shell::parse_envelope(body);
+    if (!envelope.ok()) return Answer::failure(envelope.error);
+    wm::shell::Call c;
+    c.name = envelope.value->cmd;
+    c.args = envelope.value->args;
+    c.window_label = "main";
+    const auto* entry = table.find(c.name);
+    if (!entry) return Answer::failure("Command " + c.name + " not found");
+    return wm::run_command(*entry, app, c);
+  }
+  json status() {
+    auto a = call(R"({"cmd":"get_overlay_status"})");
+    EXPECT_TRUE(a.ok) << a.error;
+    return a.value;
+  }
+
+  wm::CommandTable table = wm::make_command_table();
+  FakeWindowSystem ws;
+  wm::testing::FakeApp app;
+  std::shared_ptr<OverlayState> state = std::make_shared<OverlayState>();
+};
+
+TEST_F(OverlayCommands, AttachReportsTheGameUntilItClosesAndDetachLetsGo) {
+  EXPECT_EQ(
+      status().dump(),
+      R"({"attached":false,"clickThrough":false,"gameRunning":true,"standalone":false,"transparent":true,"gameElevated":false})");
+  auto attached = call(R"({"cmd":"attach_to_game"})");
+  ASSERT_TRUE(attached.ok) << attached.error;
+  EXPECT_EQ(attached.value.dump(),
+            R"({"hwnd":10,"title":"Path of Exile 2","rect":{"x":1,"y":2,"width":3,"height":4}})");
+  EXPECT_EQ(ov::trigger_engine().target(), 10);
+  ws.above = {{kGamePid, true}};
+  EXPECT_TRUE(status()["attached"].get<bool>());
+  EXPECT_TRUE(status()["gameElevated"].get<bool>());
+  ws.above.clear();  // kept per window: the game is not asked again
+  EXPECT_TRUE(status()["gameElevated"].get<bool>());
+
+  // The game closes: nothing attached and not running, but the handle stays until detach.
+  ws.windows.erase(ws.windows.begin());
+  auto s = status();
+  EXPECT_FALSE(s["attached"].get<bool>());
+  EXPECT_FALSE(s["gameRunning"].get<bool>());
+  EXPECT_FALSE(s["gameElevated"].get<bool>());
+  EXPECT_EQ(state->attached(), std::optional<int64_t>(10));
+  EXPECT_EQ(call(R"({"cmd":"focus_game"})").value, json(false));
+
+  EXPECT_TRUE(call(R"({"cmd":"detach_from_game"})").ok);
+  EXPECT_FALSE(state->attached().has_value());
+  EXPECT_EQ(ov::trigger_engine().target(), 0);
+  auto missing = call(R"({"cmd":"attach_to_game"})");
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.error, "Path of Exile 2 window not found");
+}
+
+TEST_F(OverlayCommands, TheActiveGameChangesOnlyWhatIsSearchedNext) {
+  ASSERT_TRUE(call(R"({"cmd":"attach_to_game"})").ok);
+  ASSERT_TRUE(call(R"({"cmd":"set_active_game","args":{"game":"poe1"}})").ok);
+  EXPECT_TRUE(status()["attached"].get<bool>());  // the second game's window stays attached
+  EXPECT_EQ(call(R"({"cmd":"find_game_window"})").value, json(nullptr));
+  call(R"({"cmd":"detach_from_game"})");
+  EXPECT_EQ(call(R"({"cmd":"attach_to_game"})").error, "Path of Exile window not found");
+}
+
+TEST_F(OverlayCommands, FocusGameAndClickThrough) {
+  EXPECT_EQ(call(R"({"cmd":"focus_game"})").value, json(false));  // nothing attached
+  EXPECT_EQ(ws.active, 0);
+  call(R"({"cmd":"attach_to_game"})");
+  EXPECT_EQ(call(R"({"cmd":"focus_game"})").value, json(true));
+  EXPECT_EQ(ws.active, 10);
+
+  EXPECT_TRUE(call(R"({"cmd":"set_click_through","args":{"enabled":true}})").ok);
+  EXPECT_TRUE(state->click_through());
+  EXPECT_TRUE(status()["clickThrough"].get<bool>());
+  app.window("main")->failing = {"set_ignore_cursor_events"};
+  auto refused = call(R"({"cmd":"set_click_through","args":{"enabled":false}})");
+  EXPECT_EQ(refused.error, "refused");
+  EXPECT_TRUE(state->click_through());  // unchanged by a failure
+}
+
+TEST(OverlayStatus, StandaloneNeedsNoGameAndNoWindowSystem) {
+  OverlayState state;
+  auto s = wm::overlay_status(state, nullptr, true);
+  EXPECT_TRUE(s.standalone);
+  EXPECT_TRUE(s.game_running);
+  EXPECT_FALSE(s.attached);
+  const std::pair<std::vector<std::string>, bool> args[] = {{{"wickmere", "--no-detect"}, true},
+                                                            {{"wickmere", "--no-detect=1"}, false},
+                                                            {{"wickmere", "--NO-DETECT"}, false},
+                                                            {{"wickmere"}, false}};
+  for (const auto& [a, expected] : args) EXPECT_EQ(wm::standalone_mode(false, a), expected) << a.back();
+  EXPECT_TRUE(wm::standalone_mode(true, {"wickmere"}));
+}
+
+TEST(OverlayStatus, AnEmptyNoDetectVariableCounts) {
+  setenv("TALLOWMARK_NO_DETECT", "", 1);
+  EXPECT_TRUE(wm::standalone_mode());
+  unsetenv("TALLOWMARK_NO_DETECT");
+}
+
+// game_or_app_in_front: who is in front, with and without a live attached game.
+TEST(GameOrAppInFront, TruthTable) {
+  struct Case {
+    const char* name;
+    bool attached;
+    bool game_alive;
+    ov::WindowHandle front;
+    bool without_game;
+    bool expected;
+  } cases[] = {
+      {"no game, nothing in front", false, false, 0, false, true},
+      {"no game, this program in front", false, false, 30, false, true},
+      {"no game, another program in front", false, false, 20, false, false},
+      {"no game, another program, without game", false, false, 20, true, true},
+      {"no game, unreadable program in front", false, false, 40, false, true},
+      {"no game, a window without process", false, false, 50, false, true},
+      {"no game, the game's window in front", false, false, 10, false, true},
+      {"game, game in front", true, true, 10, false, true},
+      {"game, its other window in front", true, true, 11, false, true},
+      {"game, this program in front", true, true, 30, false, true},
+      {"game, nothing in front", true, true, 0, false, true},
+      {"game, another program in front", true, true, 20, false, false},
+      {"game, another program, without game", true, true, 20, true, false},
+      {"game, unreadable program in front", true, true, 40, false, false},
+      {"game closed, another program", true, false, 20, false, false},
+      {"game closed, without game", true, false, 20, true, true},
+  };
+  for (const auto& c : cases) {
+    FakeWindowSystem ws;
+    ws.windows = {{11, "Path of Exile 2 launcher", {}, kGamePid},
+                  {20, "Editor", {}, kOtherPid},
+                  {30, "Wickmere", {}, kOwn},
+                  {40, "Secret", {}, 800},
+                  {50, "Bare", {}, 0}};
+    if (c.game_alive) ws.windows.push_back({10, "Path of Exile 2", {}, kGamePid});
+    ws.exes = {{kGamePid, "C:\\PoE2\\PathOfExile_x64.exe"}, {kOtherPid, "/usr/bin/editor"}};
+    if (!c.game_alive && c.front == 10) ws.windows.push_back({10, "Path of Exile 2", {}, kGamePid});
+    ws.active = c.front;
+    OverlayState state;
+    if (c.attached) state.set_attached(10);
+    EXPECT_EQ(wm::game_or_app_in_front(state, ws, c.without_game, kOwn), c.expected) << c.name;
+  }
+}
+
+TEST_F(OverlayCommands, TriggerChordsDecodeStrictlyAndAFailureKeepsThePreviousList) {
+  ASSERT_TRUE(
+      call(
+          R"({"cmd":"set_overlay_triggers","args":{"chords":[{"vk":75,"ctrl":true,"shift":false,"alt":false},[112,false,true,false]]}})")
+          .ok);
+  const std::vector<ov::KeyChord> set = {{75, true, false, false}, {112, false, true, false}};
+  EXPECT_EQ(ov::trigger_engine().chords(), set);
+
+  const std::pair<const char*, const char*> bad[] = {
+      {R"([{"vk":75,"ctrl":true,"shift":false}])", "missing field `alt`"},
+      {R"([[75,true,false]])", "invalid length 3"},
+      {R"([{"vk":-1,"ctrl":true,"shift":false,"alt":false}])", "expected u32"},
+      {R"([{"vk":4294967296,"ctrl":true,"shift":false,"alt":false}])", "expected u32"},
+      {R"([{"vk":1.5,"ctrl":true,"shift":false,"alt":false}])", "expected u32"},
+      {R"([{"vk":75,"ctrl":1,"shift":false,"alt":false}])", "expected a boolean"},
+      {R"([75])", "expected struct TriggerChord"},
+      {R"({"vk":75})", "expected a sequence"},
+  };
+  for (const auto& [chords, text] : bad) {
+    auto a = call(std::string(R"({"cmd":"set_overlay_triggers","args":{"chords":)") + chords + "}}");
+    EXPECT_FALSE(a.ok) << chords;
+    EXPECT_NE(a.error.find("invalid args `chords` for command `set_overlay_triggers`"), std::string::npos)
+        << a.error;
+    EXPECT_NE(a.error.find(text), std::string::npos) << a.error;
+    EXPECT_EQ(ov::trigger_engine().chords(), set) << chords;
+  }
+  EXPECT_TRUE(call(R"({"cmd":"set_overlay_triggers","args":{"chords":[]}})").ok);
+  EXPECT_TRUE(ov::trigger_engine().chords().empty());
+  EXPECT_EQ(call(R"({"cmd":"set_overlay_triggers","args":{}})").error,
+            "invalid args `chords` for command `set_overlay_triggers`: command set_overlay_triggers missing "
+            "required key chords");
+}
+
+TEST_F(OverlayCommands, CaptureHidingKeepsTheFlagAndCopyTextGoesToTheShellsClipboard) {
+  EXPECT_EQ(call(R"({"cmd":"set_capture_hidden","args":{"hidden":true}})").value, json(nullptr));
+  EXPECT_TRUE(state->capture_hidden());
+  // The fake shell has no clipboard: its error text is the answer.
+  EXPECT_EQ(call(R"({"cmd":"copy_text","args":{"text":"a"}})").error, "the clipboard is not available");
+}
+
+// Without any X11 display the overlay commands answer a clear error, standalone mode still
+// answers its status, and the rest of the table is unaffected. The system's window system is
+// opened once per process, so this runs in a fresh one.
+void commands_without_a_display() {
+  unsetenv("DISPLAY");
+  wm::use_window_system(nullptr);
+  wm::testing::FakeApp app;
+  app.states().manage(std::make_shared<OverlayState>());
+  const auto table = wm::make_command_table();
+  const auto run = [&](const char* name, json args = json::object()) {
+    wm::shell::Call c;
+    c.name = name;
+    c.args = std::move(args);
+    c.window_label = "main";
+    return wm::run_command(*table.find(name), app, c);
+  };
+  const std::string error = ov::kNoWindowSystemError;
+  if (run("get_overlay_status").error != error || run("attach_to_game").error != error ||
+      run("find_game_window").error != error ||
+      run("game_or_app_in_front", {{"withoutGame", true}}).error != error)
+    std::_Exit(2);
+  if (run("focus_game").value != json(false) ||
+      run("running_game_log_file", {{"game", "poe2"}}).value != json(nullptr))
+    std::_Exit(3);
+  setenv("TALLOWMARK_NO_DETECT", "1", 1);
+  const auto standalone = run("get_overlay_status");
+  if (!standalone.ok || standalone.value["standalone"] != json(true)) std::_Exit(4);
+  if (!run("set_capture_hidden", {{"hidden", true}}).ok) std::_Exit(5);
+  std::_Exit(0);
+}
+
+TEST(OverlayWithoutDisplay, CommandsAnswerAClearError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(commands_without_a_display(), ::testing::ExitedWithCode(0), "");
+}
+
+class GameFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = std::filesystem::temp_directory_path() / ("wickmere-games-" + std::to_string(getpid()));
+    std::filesystem::create_directories(root / "My Games" / "Path of Exile 2");
+    std::filesystem::create_directories(root / "My Games" / "Path of Exile");
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+  void write(const std::filesystem::path& rel, const std::string& text) {
+    std::filesystem::create_directories((root / rel).parent_path());
+    std::ofstream(root / rel, std::ios::binary) << text;
+  }
+  std::filesystem::path root;
+};
+
+TEST_F(GameFiles, ExclusiveFullscreenReadsTheGamesConfiguration) {
+  const std::string docs = root.string();
+  EXPECT_FALSE(wm::game_in_exclusive_fullscreen(docs, {}, "poe2"));  // no file
+  EXPECT_FALSE(wm::game_in_exclusive_fullscreen(std::nullopt, {}, "poe2"));
+  write("My Games/Path of Exile 2/poe2_production_Config.ini",
+        "[DISPLAY]\r\nfullscreen=true\r\nborderless_windowed_fullscreen=false\r\n");
+  EXPECT_TRUE(wm::game_in_exclusive_fullscreen(docs, {}, "poe2"));
+  EXPECT_TRUE(wm::game_in_exclusive_fullscreen(docs, {}, "POE1"));  // any other text is the second game
+  EXPECT_TRUE(wm::game_in_exclusive_fullscreen(docs, {}, "poe1 "));
+  EXPECT_FALSE(wm::game_in_exclusive_fullscreen(docs, {}, "poe1"));
+  write("My Games/Path of Exile/production_Config.ini",
+        "fullscreen=true\nborderless_windowed_fullscreen=TRUE\n");
+  EXPECT_FALSE(wm::game_in_exclusive_fullscreen(docs, {}, "poe1"));
+
+  // Under the compatibility layer the file sits in the prefix's own Documents folder.
+  const std::string nowhere = (root / "none").string();
+  EXPECT_TRUE(wm::game_in_exclusive_fullscreen(nowhere, {docs}, "poe2"));
+}
+
+// The command looks in the XDG Documents folder, then inside the running game's prefix.
+TEST_F(GameFiles, TheCommandAlsoReadsTheRunningGamesPrefix) {
+  const auto home = root / "home";
+  std::filesystem::create_directories(home / "Documents");
+  const char* old_home = getenv("HOME");
+  const std::string saved = old_home ? old_home : "";
+  setenv("HOME", home.c_str(), 1);
+  const char* old_config = getenv("XDG_CONFIG_HOME");
+  const std::string saved_config = old_config ? old_config : "";
+  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  write("pfx/drive_c/users/steamuser/Documents/My Games/Path of Exile 2/poe2_production_Config.ini",
+        "fullscreen=true\n");
+
+  FakeWindowSystem ws;
+  ws.windows = {{10, "Path of Exile 2", {}, kGamePid}};
+  ws.exes = {{kGamePid, "C:\\PoE2\\PathOfExile_x64.exe"}};
+  wm::use_window_system(&ws);
+  wm::testing::FakeApp app;
+  app.states().manage(std::make_shared<OverlayState>());
+  const auto table = wm::make_command_table();
+  wm::shell::Call c;
+  c.name = "game_in_exclusive_fullscreen";
+  c.args = json{{"game", "poe2"}};
+  const auto ask = [&] { return wm::run_command(*table.find(c.name), app, c).value; };
+  EXPECT_EQ(ask(), json(false));  // a native game, or one whose prefix is unknown
+  ws.prefixes = {{kGamePid, (root / "pfx").string()}};
+  EXPECT_EQ(ask(), json(true));
+  // The user's own Documents come first.
+  write("home/Documents/My Games/Path of Exile 2/poe2_production_Config.ini", "fullscreen=false\n");
+  EXPECT_EQ(ask(), json(false));
+
+  wm::use_window_system(nullptr);
+  if (old_home)
+    setenv("HOME", saved.c_str(), 1);
+  else
+    unsetenv("HOME");
+  if (old_config)
+    setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(GameFiles, BuildFolderMustBeAFolder) {
+  const std::string docs = root.string();
+  EXPECT_FALSE(wm::detect_build_folder(docs, "poe2").has_value());
+  write("My Games/Path of Exile 2/BuildPlanner", "a file");
+  EXPECT_FALSE(wm::detect_build_folder(docs, "poe2").has_value());
+  std::filesystem::create_directories(root / "My Games" / "Path of Exile" / "BuildPlanner");
+  EXPECT_EQ(wm::detect_build_folder(docs, "poe1"),
+            (root / "My Games" / "Path of Exile" / "BuildPlanner").string());
+  EXPECT_FALSE(wm::detect_build_folder(docs, "POE1").has_value());  // the second game's folder
+  EXPECT_FALSE(wm::detect_build_folder(std::nullopt, "poe1").has_value());
+}
+
+}  // namespace
