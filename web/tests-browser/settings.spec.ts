@@ -344,3 +344,43 @@ test('a manual check that finds nothing says so', async ({ page, host }) => {
   await expect(page.locator('.update-install')).toHaveCount(0);
   await expect(page.locator('.update-new')).toHaveCount(0);
 });
+
+test('a stored trigger list with two spellings of one key opens, each key once', async ({
+  page,
+  host,
+}) => {
+  await page.addInitScript(() =>
+    localStorage.setItem('TALLOWMARK_TRIGGERS_V1', '{"keys":["i","I","Ctrl+U"]}'),
+  );
+  await open(page, host, 'hotkeys');
+  await expect(page.locator('.trigger-chip-key')).toHaveText(['I', 'Ctrl+U']);
+  await page.locator('.settings-nav-btn[data-section="about"]').click();
+  await expect(page.locator('.settings-content[data-section="about"]')).toBeVisible();
+});
+
+for (const locale of ['it', 'en'] as const) {
+  test(`the language drop-down has the settings' look, ${locale}`, async ({ page, host }) => {
+    await useLanguage(page, locale);
+    await host.install({ status: { standalone: true } });
+    await page.goto('/');
+    await page.locator('.tab-options-btn').click();
+    await page.locator('.settings-nav-btn[data-section="language"]').click();
+    const look = (selector: string) =>
+      page.locator(selector).evaluate((el) => {
+        const style = getComputedStyle(el);
+        return {
+          background: style.backgroundColor,
+          colour: style.color,
+          border: style.borderTopColor,
+        };
+      });
+    const select = await look('#language-select');
+    expect(select.background).not.toBe('rgb(255, 255, 255)');
+    // The same look as the trigger mode's drop-down of the hot-key section.
+    await page.locator('.settings-nav-btn[data-section="hotkeys"]').click();
+    expect(await look('.trigger-mode-select')).toEqual(select);
+    await page.locator('.settings-nav-btn[data-section="language"]').click();
+    await page.evaluate(() => document.fonts.ready);
+    await page.screenshot({ path: `test-results/screenshots/language-${locale}.png` });
+  });
+}

@@ -68,6 +68,7 @@ ShellApp::ShellApp(ManagedStates& states, std::shared_ptr<const Context> context
   for (const char* area : {"image", "menu", "tray"})
     router_.add_area(area, [](App&, Call& call) { return handle_unavailable_op(call); });
   for (Plugin* p : plugins) router_.add_plugin(p);
+  plugins_ = std::move(plugins);
 }
 
 namespace {
@@ -108,6 +109,11 @@ Result<std::filesystem::path> ShellApp::app_data_dir() {
   else
     base = home_dir() / ".local" / "share";
   return Result<std::filesystem::path>::success(base / identifier_of(context_));
+}
+
+void ShellApp::page_loading(const std::string& label) {
+  events_.forget_window(label);
+  for (Plugin* p : plugins_) p->page_loading(*this, label);
 }
 
 std::optional<std::string> ShellApp::init() {

@@ -90,6 +90,43 @@ describe('parseItem', () => {
   });
 
   it.each([
+    [
+      'advanced copy: a header names the kind of the lines under it and is no line itself',
+      F.ADVANCED_RING_EN,
+      [
+        ['+8(7-10)% to all Elemental Resistances', 'implicit', [8]],
+        ['+62(60-69) to maximum Life', 'explicit', [62]],
+        ['+18(17-20)% to all Elemental Resistances', 'explicit', [18]],
+      ],
+    ],
+    [
+      'unique headers without a colon',
+      F.ADVANCED_UNIQUE_EN,
+      [
+        ['+60(50-70) to maximum Energy Shield', 'explicit', [60]],
+        ['+20(15-25)% to Cold Resistance', 'explicit', [20]],
+      ],
+    ],
+    [
+      'the unscalable note is dropped',
+      F.ADVANCED_CROSSBOW_EN,
+      [['Grenade Skills Fire an additional Projectile', 'implicit', []]],
+    ],
+    ['usage text is no mod', F.WAYSTONE_EN, []],
+    ['usage text of a jewel', F.JEWEL_EN, [['+12(10-15) to Dexterity', 'explicit', [12]]]],
+  ])('%s', (_, text, mods) => {
+    expect(parseItem(text).mods.map((m) => [m.text, m.kind, m.values])).toEqual(mods);
+  });
+
+  it('reads the item class, and an unidentified line that names a tier', () => {
+    const waystone = parseItem(F.WAYSTONE_EN);
+    expect([waystone.itemClass, waystone.unidentified]).toEqual(['Waystones', true]);
+    expect(parseItem(F.RELIC_EN).itemClass).toBe('Relics');
+    expect(parseItem(F.RARE_RING_IT).itemClass).toBe('Anelli');
+    expect(parseItem('Rarity: Rare\nA\nB').itemClass).toBe('');
+  });
+
+  it.each([
     ['', 'Gli appunti sono vuoti: nel gioco copia un oggetto con Ctrl+C.'],
     [' \r\n\t ', 'Gli appunti sono vuoti: nel gioco copia un oggetto con Ctrl+C.'],
     [

@@ -24,6 +24,8 @@ export interface ParsedItem {
   unidentified: boolean;
   corrupted: boolean;
   raw: string;
+  /** The item class line's value ("Rings", "Relics"), or "" when the text has none. */
+  itemClass: string;
 }
 
 /** A reason the text is not an item; `message` is shown to the player as it is. */
@@ -58,6 +60,11 @@ const KIND_TAGS: [ModKind, string[]][] = [
 
 // A property line: "Item Level: 80", "Requisiti:", "Quality: +20% (augmented)".
 const PROPERTY = /^[^:]{1,45}:( |$)/;
+const ITEM_CLASS = /^(item class|classe oggetto)[ \t]*:[ \t]*(.*)$/i;
+// Lines that tell how to use the item, not what it has.
+const USAGE = ['can be used in a map device', 'place into '];
+// Advanced copies end some lines with this note; the trade's stat text has no such words.
+const UNSCALABLE = '— unscalable value';
 const NUMBER = /[+-]?\d+(?:[.,]\d+)?/g;
 
 /** No item the game copies comes near this; a longer text is not read at all. */
@@ -148,10 +155,40 @@ function rarityOf(value: string): Rarity {
   return 'Other';
 }
 
-function kindOf(line: string): ModKind {
+function tagKind(line: string): ModKind | null {
   const tags = parenthesised(line).map((t) => t.trim().toLowerCase());
   for (const [kind, words] of KIND_TAGS) if (tags.some((t) => words.includes(t))) return kind;
+  return null;
+}
+
+/**
+ * The kind an advanced copy's header line names for the lines under it, or null when the line
+ * is no header: "{ Implicit Modifier — Elemental }", "{ Prefix Modifier "Faridun's" }",
+ * "{ Unique Modifier — Defences }". Prefix, suffix and unique modifiers are explicit.
+ */
+function headerKind(line: string): ModKind | null {
+  if (!line.startsWith('{') || !line.endsWith('}')) return null;
+  let inner = line.slice(1, -1);
+  for (const stop of ['—', '"', '(']) {
+    const at = inner.indexOf(stop);
+    if (at >= 0) inner = inner.slice(0, at);
+  }
+  const words = inner.toLowerCase().split(/\s+/);
+  for (const [kind, names] of KIND_TAGS) if (words.some((w) => names.includes(w))) return kind;
   return 'explicit';
+}
+
+/** The line without a trailing parenthesised part: "Unidentified (Tier 4)" → "Unidentified". */
+function withoutTrailingTag(line: string): string {
+  if (!line.endsWith(')')) return line;
+  const open = line.lastIndexOf('(');
+  return open > 0 ? line.slice(0, open).trimEnd() : line;
+}
+
+function withoutUnscalable(line: string): string {
+  return line.toLowerCase().endsWith(UNSCALABLE)
+    ? line.slice(0, line.length - UNSCALABLE.length).trimEnd()
+    : line;
 }
 
 export function numbersIn(line: string): number[] {
@@ -187,22 +224,37 @@ export function parseItem(text: string): ParsedItem {
       : header[header.length - 1];
 
   const isOneOf = (line: string, words: string[]) => words.includes(line.toLowerCase());
-  const unidentified = lines.some((l) => isOneOf(l, UNIDENTIFIED));
+  // An unidentified waystone or tablet names its tier: "Unidentified (Tier 4)".
+  const isUnidentified = (line: string) => isOneOf(withoutTrailingTag(line), UNIDENTIFIED);
+  const unidentified = lines.some(isUnidentified);
   const corrupted = lines.some((l) => isOneOf(l, CORRUPTED));
+  const classLine = lines.map((l) => ITEM_CLASS.exec(l)).find((m) => m !== null);
+  const itemClass = classLine ? classLine[2].trim() : '';
 
   const mods: ItemMod[] = [];
   const taken = new Set<string>();
   for (const block of raw.split(/\n-{3,}\n/).slice(1)) {
+    // The kind the last header line named, for the lines under it (advanced copies).
+    let headed: ModKind | null = null;
     for (const untrimmed of block.split('\n')) {
-      const line = untrimmed.trim();
+      const trimmed = untrimmed.trim();
+      const header = headerKind(trimmed);
+      if (header !== null) {
+        headed = header;
+        continue;
+      }
+      const line = withoutUnscalable(trimmed);
       if (line.length < 3 || !/\p{L}/u.test(line) || PROPERTY.test(line)) continue;
-      if (isOneOf(line, UNIDENTIFIED) || isOneOf(line, CORRUPTED) || taken.has(line)) continue;
+      if (isUnidentified(line) || isOneOf(line, CORRUPTED) || taken.has(line)) continue;
+      const lower = line.toLowerCase();
+      if (USAGE.some((u) => lower.startsWith(u))) continue;
       taken.add(line);
       const values = numbersIn(line);
-      mods.push({ text: line, kind: kindOf(line), value: values[0] ?? null, values });
+      const kind = tagKind(line) ?? headed ?? 'explicit';
+      mods.push({ text: line, kind, value: values[0] ?? null, values });
     }
   }
-  return { rarity, lang, name, base, mods, unidentified, corrupted, raw };
+  return { rarity, lang, name, base, mods, unidentified, corrupted, raw, itemClass };
 }
 
 /** The form in which item lines and trade stat texts are compared. */
