@@ -1,11 +1,11 @@
 // The embedded files as the web view gets them from the program's own origin.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { App, cleanup, origin } from '../lib/harness.js';
+import { App, cleanup, origin, waitFor } from '../lib/harness.js';
 
 after(cleanup);
 
-const fetchInfo = (app, path) =>
+const fetchInfoOnce = (app, path) =>
   app.browser.executeAsync((path, done) => {
     fetch(path, { cache: 'no-store' })
       .then(async (r) =>
@@ -18,6 +18,21 @@ const fetchInfo = (app, path) =>
       )
       .catch((e) => done({ error: String(e) }));
   }, path);
+
+// A page that the program loads again while the script runs (a busy machine can delay the
+// first load until after the navigation) unloads the script's callback with it: ask once more
+// on the page that is there then.
+async function fetchInfo(app, path) {
+  try {
+    return await fetchInfoOnce(app, path);
+  } catch (e) {
+    if (!/unload/.test(String(e))) throw e;
+    await waitFor(() => app.exec(() => document.readyState === 'complete'), {
+      what: 'the page to load again',
+    });
+    return fetchInfoOnce(app, path);
+  }
+}
 
 test('files are served by path with their content types', { timeout: 90_000 }, async (t) => {
   const app = await App.start();
