@@ -9,10 +9,10 @@ if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.25)
 endif()
 
-# The floors each folder may use besides itself. An entry with a ".h" is one header of that
-# folder rather than the whole folder: core speaks the shell's interface, which holds no code.
+# The floors each folder may use besides itself. An entry with a ".h" would be one header of
+# that folder rather than the whole folder.
 set(WICKMERE_LAYERS_main app)
-set(WICKMERE_LAYERS_core shell/app.h shell/ipc.h)
+set(WICKMERE_LAYERS_core "")
 set(WICKMERE_LAYERS_text "")
 set(WICKMERE_LAYERS_shell core text)
 set(WICKMERE_LAYERS_shell/gtk shell core text)

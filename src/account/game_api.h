@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "account/site.h"
-#include "shell/ipc.h"
+#include "core/ipc.h"
 
 namespace wm::account {
 

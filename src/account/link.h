@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "account/site.h"
-#include "shell/ipc.h"
+#include "core/ipc.h"
 
 namespace wm::account {
 

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/site.h"
-#include "shell/ipc.h"
+#include "core/ipc.h"
 
 namespace wm::account {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "addons/addon_net.h"
-#include "shell/app.h"
-#include "shell/ipc.h"
+#include "core/app.h"
+#include "core/ipc.h"
 
 namespace wm::addons {
 

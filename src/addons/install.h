@@ -10,7 +10,7 @@
 
 #include "addons/addon_list.h"
 #include "addons/addon_net.h"
-#include "shell/app.h"
+#include "core/app.h"
 
 namespace wm::addons {
 

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "addons/addon_list.h"
-#include "shell/app.h"
+#include "core/app.h"
 
 namespace wm::addons {
 

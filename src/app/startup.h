@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "core/app.h"
 #include "core/command_line.h"
 #include "core/commands.h"
-#include "shell/app.h"
 #include "shell/context.h"
 
 namespace wm {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/ipc.h"
+#include "core/ipc.h"
 
 namespace wm::builds {
 

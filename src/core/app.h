@@ -1,6 +1,7 @@
 // The web-view shell as the host sees it: the application handle, its windows, managed
 // states, plug-ins and the builder that assembles them. Nothing here names GTK or WebKit;
-// the GTK back end (gtk/) implements these interfaces, and tests use a mock runtime.
+// the shell's GTK back end (shell/gtk/) implements these interfaces, and tests use a mock
+// runtime. It sits in core because the dispatcher hands the application to every command.
 #pragma once
 
 #include <atomic>
@@ -17,8 +18,8 @@
 #include <typeindex>
 #include <vector>
 
+#include "core/ipc.h"
 #include "core/task_faults.h"
-#include "shell/ipc.h"
 
 namespace wm::shell {
 

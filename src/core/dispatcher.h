@@ -2,8 +2,8 @@
 // decodes nothing itself (handlers decode their arguments through Args) and decides the thread.
 #pragma once
 
+#include "core/app.h"
 #include "core/commands.h"
-#include "shell/app.h"
 
 namespace wm {
 

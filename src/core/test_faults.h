@@ -2,7 +2,7 @@
 // WICKMERE_TEST_FAULTS; otherwise every call does nothing.
 #pragma once
 
-#include "shell/app.h"
+#include "core/app.h"
 
 namespace wm {
 

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "core/app.h"
 #include "hotkeys/accelerator.h"
-#include "shell/app.h"
 
 namespace wm::shell {
 

@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
+#include "core/ipc.h"
 #include "net/http.h"
 #include "price_check/pacing.h"
-#include "shell/ipc.h"
 
 namespace wm::price_check {
 

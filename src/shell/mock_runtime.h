@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "shell/app.h"
-#include "shell/ipc.h"
+#include "core/app.h"
+#include "core/ipc.h"
 
 namespace wm::shell::mock {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "shell/app.h"
+#include "core/app.h"
 #include "shell/app_config.h"
 
 namespace wm::shell {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/app.h"
-#include "shell/ipc.h"
+#include "core/app.h"
+#include "core/ipc.h"
 
 namespace wm::shell {
 

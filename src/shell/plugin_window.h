@@ -12,7 +12,7 @@
 //   plugin:webview|set_webview_zoom {value: factor}.
 #pragma once
 
-#include "shell/app.h"
+#include "core/app.h"
 
 namespace wm::shell {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/app.h"
+#include "core/app.h"
 
 namespace wm::shell {
 

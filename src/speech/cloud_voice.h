@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/app.h"
-#include "shell/ipc.h"
+#include "core/app.h"
+#include "core/ipc.h"
 
 namespace wm::speech {
 

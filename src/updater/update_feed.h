@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/ipc.h"
+#include "core/ipc.h"
 #include "updater/semver.h"
 
 namespace wm::shell {

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/app.h"
+#include "core/ipc.h"
 #include "overlay/overlay_state.h"
-#include "shell/app.h"
-#include "shell/ipc.h"
 
 namespace wm {
 

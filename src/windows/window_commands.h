@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/app.h"
 #include "core/commands.h"
-#include "shell/app.h"
 
 namespace wm {
 

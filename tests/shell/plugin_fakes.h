@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/app.h"
+#include "core/app.h"
 #include "shell/app_config.h"
 #include "shell/context.h"
 #include "shell/permissions.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/app.h"
+#include "core/app.h"
 
 namespace {
 struct Probe {};

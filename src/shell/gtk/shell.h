@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/app.h"
+#include "core/app.h"
 #include "shell/context.h"
 #include "shell/gtk/thread_pool.h"
 #include "shell/plugin_app.h"

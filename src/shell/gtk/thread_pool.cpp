@@ -5,8 +5,8 @@
 #include <exception>
 #include <thread>
 
+#include "core/app.h"
 #include "core/crash_log.h"
-#include "shell/app.h"
 
 namespace wm::shell::gtk {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/app.h"
+#include "core/app.h"
 #include "shell/app_config.h"
 #include "shell/asset_table.h"
 #include "shell/context.h"

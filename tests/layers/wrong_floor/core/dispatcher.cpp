@@ -2,6 +2,6 @@
 #include <string>
 
 #include "core/commands.h"
-#include "shell/ipc.h"
+#include "core/ipc.h"
 
 #include "app/startup.h"
