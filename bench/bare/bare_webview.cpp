@@ -128,13 +128,18 @@ int main(int argc, char** argv) {
       webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc", nullptr);
     }
     const bool related = o.related && first_view;
+    // The policy is set before the view exists: a view told to change it later may start its
+    // page again.
+    WebKitSettings* settings = webkit_settings_new();
+    if (o.program_policy) wm::shell::gtk::apply_acceleration_policy(settings);
     auto* view = WEBKIT_WEB_VIEW(
-        related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view, "user-content-manager",
-                               content, "is-controlled-by-automation", o.automation, nullptr)
-                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
-                               "is-controlled-by-automation", o.automation, nullptr));
+        related
+            ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view, "user-content-manager", content,
+                           "settings", settings, "is-controlled-by-automation", o.automation, nullptr)
+            : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                           "settings", settings, "is-controlled-by-automation", o.automation, nullptr));
+    g_object_unref(settings);
     g_object_unref(content);
-    if (o.program_policy) wm::shell::gtk::apply_acceleration_policy(webkit_web_view_get_settings(view));
     if (!first_view) first_view = view;
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "bare-webview");
