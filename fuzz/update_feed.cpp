@@ -1,9 +1,11 @@
-// The update feed as the network delivers it, and a signature over it.
+// The update feed as the network delivers it, a signature over it, and the same bytes as a
+// downloaded file for the install's check of its kind.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "updater/executable_check.h"
 #include "updater/update_feed.h"
 #include "updater/update_signature.h"
 
@@ -15,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char kKey[] =
       "dW50cnVzdGVkIGNvbW1lbnQ6IHRlc3Qga2V5ClJXUUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQQ"
       "o=";
-  (void)wm::shell::verify_update_signature(body, body, kKey);
-  if (feed.release) (void)wm::shell::verify_update_signature(body, feed.release->signature, kKey);
+  const wm::shell::ReleaseBinding release{"1.0.13", "linux-x86_64"};
+  (void)wm::shell::verify_update_signature(body, body, kKey, release);
+  if (feed.release) (void)wm::shell::verify_update_signature(body, feed.release->signature, kKey, release);
+  (void)wm::shell::check_platform_executable(body);
   return 0;
 }

@@ -16,9 +16,11 @@ export function testKey() {
   const record = (bytes) => b64(Buffer.concat([Buffer.from('Ed'), id, bytes]));
   return {
     setting: b64(`untrusted comment: e2e key\n${record(raw)}\n`),
-    sign(data) {
+    // The release signing names the release in the trusted comment: its version and the
+    // platform key of the build it is for.
+    sign(data, { version, platform = 'linux-x86_64', trusted } = {}) {
       const signature = sign(null, data, privateKey);
-      const trusted = 'timestamp:1767139200\tfile:wickmere';
+      trusted ??= `timestamp:1767139200\tversion:${version} platform:${platform}`;
       const global = sign(null, Buffer.concat([signature, Buffer.from(trusted)]), privateKey);
       return b64(
         `untrusted comment: e2e signature\n${record(signature)}\ntrusted comment: ${trusted}\n${b64(global)}\n`,
@@ -27,9 +29,12 @@ export function testKey() {
   };
 }
 
-// Serves `release` as `version`, signed with `key`; resolves with the settings that point a
-// program at it and the server, which the caller closes.
-export async function startFeed({ version, release, key }) {
+// Serves `release` as `version`, signed with `key` for that version (or as `signed` says:
+// { version, platform, trusted }); `feed` replaces the feed's text whole. Resolves with the
+// settings that point a program at it, the server, which the caller closes, and `offer`,
+// which serves other options from then on.
+export async function startFeed(options) {
+  let { version, release, key, signed = {}, feed } = options;
   const server = createServer({
     cert: readFileSync(join(certs, 'server.pem')),
     key: readFileSync(join(certs, 'server.key')),
@@ -38,7 +43,11 @@ export async function startFeed({ version, release, key }) {
     const base = `https://127.0.0.1:${server.address().port}`;
     if (req.url === '/feed') {
       res.setHeader('Content-Type', 'application/json');
-      res.end(JSON.stringify({ version, url: `${base}/wickmere`, signature: key.sign(release) }));
+      const named = { version: version.replace(/^v/, ''), ...signed };
+      res.end(
+        feed ??
+          JSON.stringify({ version, url: `${base}/wickmere`, signature: key.sign(release, named) }),
+      );
     } else if (req.url === '/wickmere') {
       res.setHeader('Content-Length', release.length);
       res.end(release);
@@ -50,6 +59,9 @@ export async function startFeed({ version, release, key }) {
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
   return {
     server,
+    offer(next) {
+      ({ version, release, signed = {}, feed } = { key, ...next });
+    },
     env: {
       WICKMERE_TEST_UPDATER_ENDPOINT: `https://127.0.0.1:${server.address().port}/feed`,
       WICKMERE_TEST_UPDATER_CA: join(certs, 'ca.pem'),

@@ -38,6 +38,8 @@ for (const [name, withAppdata] of cases) {
 for (const [name, fault] of [
   ['a stack overflow on the main thread', 'overflow'],
   ['a bad pointer on another thread', 'thread-segv'],
+  // A pool thread's own signal stack lets the hook run although its stack is used up.
+  ['a stack overflow on a thread of the blocking pool', 'pool-overflow'],
 ]) {
   test(`${name} after the web engine has started reaches the crash log`, { timeout: 60_000 }, async () => {
     const folders = makeFolders();

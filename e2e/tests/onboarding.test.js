@@ -2,7 +2,16 @@
 // the mark and moves the window to the left edge of its screen, and the next start skips it.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { App, cleanup, clickWhenReady as click, makeFolders, waitFor, waitForWindow, windowFacts } from '../lib/harness.js';
+import {
+  App,
+  cleanup,
+  clickWhenReady as click,
+  makeFolders,
+  waitFor,
+  waitForWindow,
+  windowFacts,
+  xdotool,
+} from '../lib/harness.js';
 
 after(cleanup);
 
@@ -52,5 +61,30 @@ test('the guide shows once, and finishing it places the window', { timeout: 120_
     () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(null)))),
   );
   assert.equal(await app.exec(() => !!document.querySelector('.onboarding-overlay')), false);
+  await app.close();
+});
+
+test('a window the player moved before touching the page stays where it was put', { timeout: 120_000 }, async () => {
+  const folders = makeFolders();
+  const app = await App.start({ folders });
+  await app.waitForSelector('.onboarding-overlay');
+  const id = await waitForWindow(await app.pid());
+  // The window manager moves the window (as an Alt+drag or a keyboard move would): no press
+  // reaches the page.
+  await xdotool('windowmove', String(id), '900', '200');
+  const bounds = await waitFor(
+    async () => app.call('store_get', { key: 'TALLOWMARK_WINDOW_BOUNDS_V1' }),
+    { what: 'the moved bounds to be stored' },
+  );
+  const moved = JSON.parse(bounds);
+  await click(app, '.onboarding-skip');
+  await click(app, '.onboarding-finish');
+  await waitFor(
+    async () => (await app.call('store_get', { key: 'TALLOWMARK_ONBOARDING_COMPLETE_V1' })) === '1',
+    { what: 'the guide to be finished' },
+  );
+  // Finishing leaves the window where the player put it.
+  const facts = await windowFacts(id);
+  assert.deepEqual([facts.x, facts.y], [moved.x, moved.y]);
   await app.close();
 });

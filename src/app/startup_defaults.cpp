@@ -34,6 +34,7 @@ void run() {
   // Before any thread or child exists: a write to a pipe whose reader died is an error to handle,
   // not the end of the program.
   ignore_sigpipe();
+  reset_signals_in_forked_children();
   const int code = run_app(default_startup_parts());
   // Detached threads (the keyboard hook, pool workers) may still run: leave without running
   // static destructors under them.

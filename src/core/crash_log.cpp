@@ -295,6 +295,8 @@ FaultSignalStack::FaultSignalStack() : memory_(new char[kSignalStackSize]) {
   active_ = ::sigaltstack(&ss, nullptr) == 0;
 }
 
+void use_fault_signal_stack() { thread_local FaultSignalStack stack; }
+
 FaultSignalStack::~FaultSignalStack() {
   if (!active_) return;
   stack_t ss{};

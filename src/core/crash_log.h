@@ -55,6 +55,12 @@ void install_crash_hook();
 // (they handle some faults of their own); a fault they leave alone is logged as usual.
 void reinstall_crash_hook();
 
+// Gives the calling thread, once, a stack of its own for fatal signals that lasts until the
+// thread ends, so a stack overflow there reaches the crash log. Every thread the program starts
+// calls it first: the pools, the observers, the instance listener and its peers, and the
+// threads of each subsystem.
+void use_fault_signal_stack();
+
 // While alive, fatal signals on the creating thread are handled on a stack of their own, so a
 // stack overflow on that thread is logged too. The installing thread has one already.
 class FaultSignalStack {

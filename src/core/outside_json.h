@@ -22,6 +22,9 @@ inline constexpr std::size_t kMaxOutsideJsonDepth = 256;
 struct OutsideJsonOptions {
   // Refuse an object that names one key twice ("a key appears twice in one object").
   bool refuse_repeated_keys = false;
+  // Read a number too large for a double (1e400) as null, which every reader of a field takes
+  // for "not a number", instead of refusing the whole document for it.
+  bool overflowing_numbers_as_null = false;
 };
 
 template <class Json>
@@ -42,5 +45,10 @@ OutsideJson parse_outside_json(std::string_view text, OutsideJsonOptions options
 // The same, keeping each object's keys in the order they came (for records whose key order is
 // part of what the program writes back).
 OutsideOrderedJson parse_outside_ordered_json(std::string_view text, OutsideJsonOptions options = {});
+
+// The text with each number too large for a double written as null, or nullopt when it has
+// none. Strings are left as they are; a number too small for a double is left to the parser,
+// which reads it as 0.
+std::optional<std::string> overflowing_numbers_as_null(std::string_view text);
 
 }  // namespace wm

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <thread>
 
+#include "core/crash_log.h"
+
 namespace wm {
 
 #ifdef WICKMERE_TEST_FAULTS
@@ -23,17 +25,19 @@ volatile bool keep_going = true;
 
 }  // namespace
 
-void run_test_fault() {
+void run_test_fault(shell::App& app) {
   const char* f = std::getenv("WICKMERE_TEST_FAULT");
   if (f == nullptr) return;
   if (std::strcmp(f, "overflow") == 0) (void)descend(0);
   if (std::strcmp(f, "thread-segv") == 0)
     std::thread([] {
+      use_fault_signal_stack();
       write_through(reinterpret_cast<volatile int*>(std::strtoul("16", nullptr, 10)));
     }).join();
+  if (std::strcmp(f, "pool-overflow") == 0) app.spawn_blocking([] { (void)descend(0); });
 }
 #else
-void run_test_fault() {}
+void run_test_fault(shell::App&) {}
 #endif
 
 }  // namespace wm

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -18,8 +19,12 @@ namespace {
 struct Registration {
   uint64_t id = 0;
   std::string label;  // the window whose page holds the channel
-  uint64_t channel = 0;
+  // None once that page has gone: presses go nowhere until a page registers the chord again.
+  std::optional<uint64_t> channel;
 };
+
+// Where one chord's presses go: window, channel (none: nowhere) and the chord's text.
+using Target = std::tuple<std::string, std::optional<uint64_t>, std::string>;
 
 std::string args_error(const char* key, const char* op, const char* expected) {
   return std::string("invalid args `") + key + "` for command `" + op + "`: expected " + expected;
@@ -48,6 +53,13 @@ class GlobalShortcutPlugin : public Plugin {
   std::optional<std::string> start(App& app) override {
     app_ = &app;
     return std::nullopt;
+  }
+
+  void page_loading(App&, const std::string& label) override {
+    std::lock_guard lock(mutex_);
+    Publish publish_on_return{this};
+    for (auto& [text, r] : by_text_)
+      if (r.label == label) r.channel.reset();
   }
 
   bool handle(App& app, Call& call) override {
@@ -132,18 +144,19 @@ class GlobalShortcutPlugin : public Plugin {
   // From the back end's thread.
   void deliver(uint64_t id, HotkeyBackend::KeyState state) {
     std::string label, text;
-    uint64_t channel = 0;
+    std::optional<uint64_t> channel;
     {
       std::lock_guard lock(deliver_mutex_);
       auto it = delivery_.find(id);
       if (it == delivery_.end()) return;
       std::tie(label, channel, text) = it->second;
     }
+    if (!channel) return;
     json message = json::object();
     message["shortcut"] = text;
     message["id"] = id;
     message["state"] = state == HotkeyBackend::KeyState::Pressed ? "Pressed" : "Released";
-    if (app_) app_->send_channel(label, channel, message);
+    if (app_) app_->send_channel(label, *channel, message);
   }
 
   // by_text_ changes under mutex_; the back end's thread reads a copy kept under its own lock,
@@ -153,7 +166,7 @@ class GlobalShortcutPlugin : public Plugin {
     ~Publish() { plugin->publish(); }
   };
   void publish() {
-    std::map<uint64_t, std::tuple<std::string, uint64_t, std::string>> copy;
+    std::map<uint64_t, Target> copy;
     for (const auto& [text, r] : by_text_) copy[r.id] = {r.label, r.channel, text};
     std::lock_guard lock(deliver_mutex_);
     delivery_ = std::move(copy);
@@ -165,7 +178,7 @@ class GlobalShortcutPlugin : public Plugin {
   std::map<std::string, Registration> by_text_;
   uint64_t next_id_ = 1;
   std::mutex deliver_mutex_;
-  std::map<uint64_t, std::tuple<std::string, uint64_t, std::string>> delivery_;
+  std::map<uint64_t, Target> delivery_;
   // Last, so that it goes first: its thread may call deliver() until it is gone.
   std::shared_ptr<HotkeyBackend> backend_;
 };

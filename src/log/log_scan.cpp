@@ -1,6 +1,7 @@
 #include "log/log_scan.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "log/log_grammar.h"
 
@@ -51,13 +52,39 @@ std::optional<size_t> CharacterScan::find(std::string_view name) const {
 }
 
 std::optional<size_t> CharacterScan::latest_non_party() const {
-  std::optional<size_t> best;
-  for (size_t i = 0; i < chars_.size(); ++i) {
-    if (chars_[i].party) continue;
-    // On equal timestamps the character listed later wins.
-    if (!best || chars_[i].record.lastSeen >= chars_[*best].record.lastSeen) best = i;
+  if (nonParty_.empty()) return std::nullopt;
+  return nonParty_.rbegin()->second;
+}
+
+void CharacterScan::set_last_seen(size_t c, std::string_view ts) {
+  auto& ch = chars_[c];
+  if (ch.record.lastSeen == ts) return;
+  if (!ch.party) nonParty_.erase({ch.record.lastSeen, c});
+  ch.record.lastSeen.assign(ts);
+  if (!ch.party) nonParty_.emplace(ch.record.lastSeen, c);
+}
+
+void CharacterScan::set_party(size_t c, bool party) {
+  auto& ch = chars_[c];
+  if (ch.party == party) return;
+  if (party)
+    nonParty_.erase({ch.record.lastSeen, c});
+  else
+    nonParty_.emplace(ch.record.lastSeen, c);
+  ch.party = party;
+}
+
+void CharacterScan::set_own(size_t c, bool own) {
+  auto& ch = chars_[c];
+  if (ch.record.own == own) return;
+  ch.record.own = own;
+  if (ch.sessionSlot == kNoSlot || session_[ch.sessionSlot].second == 0) return;
+  if (own) {
+    ++sessionOwnSeen_;
+  } else {
+    --sessionOwnSeen_;
+    toMark_.push_back(c);
   }
-  return best;
 }
 
 void CharacterScan::login() {
@@ -68,7 +95,10 @@ void CharacterScan::login() {
     }
   }
   pending_ = Trail{};
+  for (const auto& [c, count] : session_) chars_[c].sessionSlot = kNoSlot;
   session_.clear();
+  sessionOwnSeen_ = 0;
+  toMark_.clear();
   lastSignalledValid_ = false;
   justLoggedIn_ = true;
   newCharacterCandidate_ = false;
@@ -87,7 +117,7 @@ void CharacterScan::area(std::string_view id, std::string_view line) {
   if (current_) {
     auto& c = chars_[*current_];
     c.trail.enter(id, line);
-    c.record.lastSeen.assign(line_timestamp(line));
+    set_last_seen(*current_, line_timestamp(line));
   } else {
     pending_.enter(id, line);
   }
@@ -102,7 +132,7 @@ void CharacterScan::level_up(std::string_view name, std::string_view klass, uint
     // A lower level under a known name means a new character took the name over.
     if (c.record.level > level) {
       c.trail = Trail{};
-      c.record.own = false;
+      set_own(*idx, false);
     }
   } else {
     idx = chars_.size();
@@ -110,34 +140,37 @@ void CharacterScan::level_up(std::string_view name, std::string_view klass, uint
     c.record.name.assign(name);
     chars_.push_back(std::move(c));
     by_name_.emplace(std::string(name), *idx);
+    nonParty_.emplace(std::string(), *idx);
   }
   auto& c = chars_[*idx];
   c.record.klass.assign(klass);
   c.record.level = level;
   if (level == 2 && newCharacterCandidate_) {
-    c.record.own = true;
-    c.party = false;
+    set_own(*idx, true);
+    set_party(*idx, false);
     newCharacterCandidate_ = false;
   }
   presence(*idx, ts);
 }
 
 void CharacterScan::presence(size_t c, std::string_view ts) {
-  if (current_ && *current_ != c && chars_[*current_].record.own && !chars_[c].record.own)
-    chars_[c].party = true;
+  if (current_ && *current_ != c && chars_[*current_].record.own && !chars_[c].record.own) set_party(c, true);
 
   if (!(lastSignalledValid_ && lastSignalled_ == c)) {
-    auto it = std::find_if(session_.begin(), session_.end(), [&](const auto& e) { return e.first == c; });
-    if (it != session_.end())
-      ++it->second;
-    else
+    auto& slot = chars_[c].sessionSlot;
+    if (slot == kNoSlot) {
+      slot = session_.size();
       session_.emplace_back(c, 0);
-    const bool own_active = std::any_of(session_.begin(), session_.end(), [&](const auto& e) {
-      return e.second > 0 && chars_[e.first].record.own;
-    });
-    if (own_active) {
-      for (const auto& e : session_)
-        if (e.second > 0 && !chars_[e.first].record.own) chars_[e.first].party = true;
+    } else if (session_[slot].second++ == 0) {
+      if (chars_[c].record.own) ++sessionOwnSeen_;
+      toMark_.push_back(c);
+    }
+    // Every entry above 0 that is not own becomes a party member while an own one is: the
+    // entries marked before stay marked, so only the ones since need looking at.
+    if (sessionOwnSeen_ > 0) {
+      for (size_t k : toMark_)
+        if (!chars_[k].record.own) set_party(k, true);
+      toMark_.clear();
       if (current_ && chars_[*current_].party) current_.reset();
     }
     lastSignalled_ = c;
@@ -145,14 +178,14 @@ void CharacterScan::presence(size_t c, std::string_view ts) {
 
   auto& ch = chars_[c];
   if (ch.party) {
-    ch.record.lastSeen.assign(ts);
+    set_last_seen(c, ts);
   } else if (takes_current(c)) {
     if (!current_) {
       ch.trail.append(pending_);
       pending_ = Trail{};
     }
     current_ = c;
-    ch.record.lastSeen.assign(ts);
+    set_last_seen(c, ts);
   }
   // Otherwise a name the log does not tie to the player (another player's level-up or death):
   // it neither takes the activity that follows nor counts as seen.
@@ -224,10 +257,12 @@ std::vector<LogCharacter> CharacterScan::finish() {
     r.areas.assign(c.trail.areas.begin(), c.trail.areas.end());
     r.zones = std::move(c.trail.zones);
     r.rewards.assign(c.trail.rewards.begin(), c.trail.rewards.end());
-    for (auto& [allocated, id] : c.trail.passives) {
-      std::erase(r.passives, id);
-      if (allocated) r.passives.push_back(id);
-    }
+    // Replaying the pairs leaves each identifier once, where its last pair put it: the
+    // identifiers whose last pair allocates them, in the order of those pairs.
+    std::unordered_set<std::string_view> seen;
+    for (auto it = c.trail.passives.rbegin(); it != c.trail.passives.rend(); ++it)
+      if (seen.insert(it->second).second && it->first) r.passives.push_back(it->second);
+    std::reverse(r.passives.begin(), r.passives.end());
     r.named = current_ && *current_ == i;
     r.party = c.party;
     out.push_back(std::move(r));
@@ -238,6 +273,10 @@ std::vector<LogCharacter> CharacterScan::finish() {
   });
   chars_.clear();
   by_name_.clear();
+  nonParty_.clear();
+  session_.clear();
+  sessionOwnSeen_ = 0;
+  toMark_.clear();
   current_.reset();
   return out;
 }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -75,10 +76,12 @@ class CharacterScan {
   std::vector<LogCharacter> finish();
 
  private:
+  static constexpr size_t kNoSlot = SIZE_MAX;
   struct Character {
     LogCharacter record;
     Trail trail;
     bool party = false;
+    size_t sessionSlot = kNoSlot;  // its entry in session_, while it has one
   };
   Trail& active_trail();
   std::optional<size_t> find(std::string_view name) const;
@@ -89,6 +92,10 @@ class CharacterScan {
   void presence(size_t c, std::string_view ts);
   bool takes_current(size_t c) const;
   bool fits_session_areas(uint32_t level) const;
+  // The only writers of lastSeen, party and own, which keep the indexes below in step.
+  void set_last_seen(size_t c, std::string_view ts);
+  void set_party(size_t c, bool party);
+  void set_own(size_t c, bool own);
 
   std::vector<Character> chars_;
   std::map<std::string, size_t, std::less<>> by_name_;
@@ -96,7 +103,16 @@ class CharacterScan {
   std::optional<size_t> current_;
   bool justLoggedIn_ = false;
   bool newCharacterCandidate_ = false;
+  // Every step below takes constant (or logarithmic) time per line, however many characters,
+  // logins and passives the log holds.
+  // Non-party characters by (lastSeen, index): the last is the latest seen, a tie going to the
+  // character listed later.
+  std::set<std::pair<std::string, size_t>> nonParty_;
   std::vector<std::pair<size_t, uint32_t>> session_;  // (character, count) of this login
+  size_t sessionOwnSeen_ = 0;                         // entries with a count above 0 of own characters
+  // Entries with a count above 0 that may not be party members yet while not own; marked at
+  // the next signal that finds an own character active.
+  std::vector<size_t> toMark_;
   size_t lastSignalled_ = 0;
   bool lastSignalledValid_ = false;
   uint32_t sessionAreaLevel_ = 0;  // of the last area outside towns this login, 0 for none

@@ -40,10 +40,11 @@ std::optional<uint64_t> read_unsigned(std::string_view s) {
   return v;
 }
 
-std::vector<std::string_view> split(std::string_view s, char sep) {
+// The first `count` pieces of `s` cut at each `sep` (all of them when there are fewer).
+std::vector<std::string_view> first_pieces(std::string_view s, char sep, size_t count) {
   std::vector<std::string_view> out;
   size_t start = 0;
-  while (true) {
+  while (out.size() < count) {
     const size_t at = s.find(sep, start);
     out.push_back(s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
     if (at == std::string_view::npos) break;
@@ -53,7 +54,7 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
 }
 
 // A header's value, or empty text when it is missing or not plain visible ASCII.
-std::string header_text(const net::Headers& headers, std::string_view name) {
+std::string_view header_text(const net::Headers& headers, std::string_view name) {
   for (const auto& [n, v] : headers) {
     if (n.size() != name.size()) continue;
     bool same = true;
@@ -87,7 +88,7 @@ Pacing& trade_pacing() {
 }
 
 std::optional<Triple> triple(std::string_view text) {
-  const auto pieces = split(text, ':');
+  const auto pieces = first_pieces(text, ':', 3);
   if (pieces.size() < 3) return std::nullopt;
   const auto a = read_unsigned(pieces[0]), b = read_unsigned(pieces[1]), c = read_unsigned(pieces[2]);
   if (!a || !b || !c) return std::nullopt;
@@ -96,16 +97,25 @@ std::optional<Triple> triple(std::string_view text) {
 
 uint64_t rate_limit_wait(uint16_t status, const net::Headers& headers) {
   uint64_t result = 0;
-  const std::string rules = header_text(headers, "x-rate-limit-rules");
-  for (std::string_view piece : split(rules, ',')) {
-    const std::string rule = ascii_lower(trim(piece));
+  std::string_view rules = header_text(headers, "x-rate-limit-rules");
+  // A repeated rule would only give its wait again; past the bounds no service goes, the
+  // headers are not read on (rules x limits x states would otherwise grow without end).
+  std::vector<std::string> seen;
+  for (bool more = true; more;) {
+    const size_t comma = rules.find(',');
+    more = comma != std::string_view::npos;
+    std::string rule = ascii_lower(trim(rules.substr(0, comma)));
+    rules.remove_prefix(more ? comma + 1 : rules.size());
+    if (std::find(seen.begin(), seen.end(), rule) != seen.end()) continue;
+    if (seen.size() == kMaxRules) break;
+    seen.push_back(rule);
     std::vector<Triple> limits;
-    const std::string limit_text = header_text(headers, "x-rate-limit-" + rule);
-    for (std::string_view entry : split(limit_text, ','))
+    const std::string_view limit_text = header_text(headers, "x-rate-limit-" + rule);
+    for (std::string_view entry : first_pieces(limit_text, ',', kMaxRuleEntries))
       if (auto t = triple(entry)) limits.push_back(*t);
     uint64_t rule_max = 0;
-    const std::string state_text = header_text(headers, "x-rate-limit-" + rule + "-state");
-    for (std::string_view entry : split(state_text, ',')) {
+    const std::string_view state_text = header_text(headers, "x-rate-limit-" + rule + "-state");
+    for (std::string_view entry : first_pieces(state_text, ',', kMaxRuleEntries)) {
       const auto state = triple(entry);
       if (!state) continue;
       const uint64_t hits = state->a, period = state->b, restricted = state->c;

@@ -28,6 +28,10 @@ Clock& steady_clock();
 inline constexpr auto kMinimumGap = std::chrono::seconds(3) + std::chrono::nanoseconds(500'000'000);
 inline constexpr uint64_t kLongestBlockSecs = 86'400;
 inline constexpr uint64_t kDefault429Secs = 60;
+// No trade service sends more: rules past the first 32 distinct ones, and entries past the
+// first 32 of a rule's limit or state header, are not read.
+inline constexpr size_t kMaxRules = 32;
+inline constexpr size_t kMaxRuleEntries = 32;
 
 struct Triple {
   uint64_t a = 0, b = 0, c = 0;

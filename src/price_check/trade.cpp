@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/outside_json.h"
 #include "net/user_agent.h"
 
 #ifndef WICKMERE_TRADE_BASE_URL
@@ -84,13 +85,13 @@ std::string encode_segment(std::string_view s) {
   return out;
 }
 
-std::optional<json> parse(std::string_view text, std::string& error) {
-  try {
-    return json::parse(text);
-  } catch (const json::exception& e) {
-    error = e.what();
-    return std::nullopt;
-  }
+// The service's answers read a number too large for a double as null, as each field's rule
+// reads a value that is not a number; the page's query is the page's own JSON and is read as
+// it stands.
+std::optional<json> parse(std::string_view text, std::string& error, bool from_service = true) {
+  auto doc = parse_outside_ordered_json(text, {.overflowing_numbers_as_null = from_service});
+  if (!doc) error = std::move(doc.error);
+  return std::move(doc.value);
 }
 
 const json* at(const json& v, std::initializer_list<const char*> path) {
@@ -240,7 +241,7 @@ Answer price_check_search(const TradeEnv& env, std::string_view league_arg, std:
   const std::string league(trim_unicode(league_arg));
   if (league.empty()) return Answer::failure("Scegli una lega (es. Standard).");
   std::string error;
-  const auto query = parse(query_json, error);
+  const auto query = parse(query_json, error, /*from_service=*/false);
   if (!query) return Answer::failure("Query JSON non valida: " + error);
   if (!query->is_object() || !query->contains("query"))
     return Answer::failure("Query JSON senza oggetto \"query\".");

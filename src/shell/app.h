@@ -123,6 +123,9 @@ struct WindowEvent {
   WindowEventKind kind;
   Position position{};  // Moved
   Size size{};          // Resized
+  // Moved, Resized: the player moved or resized the shown window (through the window manager
+  // or the resize edges), as against the window's own settling when it is first shown.
+  bool by_player = false;
 };
 
 // One value of each registered type for the life of the process.
@@ -234,6 +237,9 @@ class Plugin {
     (void)app, (void)call;
     return false;
   }
+  // The page of window `label` starts loading a new document: channels its old page passed
+  // are gone (the new page numbers its own from the start).
+  virtual void page_loading(App& app, const std::string& label) { (void)app, (void)label; }
 };
 
 using SetupHandler = std::function<std::optional<std::string>(App&)>;  // error text on failure

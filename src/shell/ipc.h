@@ -37,7 +37,8 @@
 // and without listeners. An emitted event carries no `target`; one sent with emit_to, and a
 // window's own events below, carry the label of the window they are for.
 // Window events for the page's own window are named "shell://moved" {x, y},
-// "shell://resized" {width, height}, "shell://focus", "shell://blur",
+// "shell://resized" {width, height} (both with "byPlayer": true when the player moved or
+// resized the shown window), "shell://focus", "shell://blur",
 // "shell://scale-change" {scaleFactor}, and drag and drop "shell://drag-enter",
 // "shell://drag-over", "shell://drag-leave", "shell://drag-drop" with {paths: [...],
 // position: {x, y}} (leave has no paths).

@@ -19,6 +19,8 @@
 #include <mutex>
 #include <thread>
 
+#include "core/crash_log.h"
+
 namespace wm::shell {
 namespace {
 
@@ -269,6 +271,7 @@ struct SingleInstance::Listener {
       const int fd = peer.release();
       try {
         peers.push_back({std::thread([this, &app, callback, fd, done] {
+                           use_fault_signal_stack();
                            Fd owned(fd);
                            handle(app, callback, owned.get());
                            done->store(true);
@@ -377,7 +380,10 @@ std::optional<std::string> SingleInstance::start(App& app) {
     Listener* raw = listener.get();
     App* app_ptr = &app;
     auto callback = options_.on_second_launch;
-    listener->thread = std::thread([raw, app_ptr, callback] { raw->serve(*app_ptr, callback); });
+    listener->thread = std::thread([raw, app_ptr, callback] {
+      use_fault_signal_stack();
+      raw->serve(*app_ptr, callback);
+    });
     listener_ = std::move(listener);
     return std::nullopt;
   }

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/crash_log.h"
+#include "core/outside_json.h"
 
 namespace wm {
 
@@ -31,9 +32,11 @@ std::optional<SettingsMap> parse_settings(const std::string& text) {
   if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
       static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
     return std::nullopt;
-  // Strict: no comments, nothing after the object, UTF-8 checked inside strings.
-  json j = json::parse(text, nullptr, false, false);
-  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  // Strict: no comments, nothing after the object, UTF-8 checked inside strings, and no deeper
+  // than any outside document may be (a flat map of texts is one level deep).
+  auto doc = parse_outside_json(text);
+  if (!doc || !doc.value->is_object()) return std::nullopt;
+  const json& j = *doc.value;
   SettingsMap map;
   for (const auto& [key, value] : j.items()) {
     if (!value.is_string()) return std::nullopt;

@@ -10,6 +10,7 @@
 #include "shell/context.h"
 #include "shell/plugin_app.h"
 #include "shell/plugin_ipc.h"
+#include "updater/executable_check.h"
 #include "updater/update_feed.h"
 #include "updater/update_install.h"
 #include "updater/update_signature.h"
@@ -238,7 +239,10 @@ class UpdaterPlugin : public Plugin {
     // What is checked is what gets installed: the bytes read back once, from our own file.
     auto bytes = file.read_all();
     if (!bytes) return Answer::failure("the downloaded update could not be read back");
-    if (auto bad = verify_update_signature(*bytes, release.signature, s.pubkey))
+    if (auto bad = verify_update_signature(*bytes, release.signature, s.pubkey,
+                                           {release.version_text, update_platform_key()}))
+      return Answer::failure("the update was not installed: " + *bad);
+    if (auto bad = check_platform_executable(*bytes))
       return Answer::failure("the update was not installed: " + *bad);
     if (auto e = install_executable(target, *bytes)) return Answer::failure(*e);
     return Answer::success(nullptr);

@@ -1,5 +1,7 @@
 #include "updater/update_feed.h"
 
+#include "core/outside_json.h"
+
 namespace wm::shell {
 
 namespace {
@@ -61,8 +63,9 @@ std::string update_platform_key() {
 
 FeedParse parse_feed(std::string_view body, std::string_view platform) {
   auto fail = [](std::string e) { return FeedParse{std::nullopt, std::move(e)}; };
-  json feed = json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (feed.is_discarded()) return fail("the update feed is not JSON");
+  auto doc = parse_outside_ordered_json(body);
+  if (!doc) return fail("the update feed is not JSON: " + doc.error);
+  json& feed = *doc.value;
   if (!feed.is_object()) return fail("the update feed is not a JSON object");
 
   Release r;

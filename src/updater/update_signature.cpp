@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace wm::shell {
@@ -39,10 +40,32 @@ const unsigned char* bytes(const std::string& s, size_t at = 0) {
   return reinterpret_cast<const unsigned char*>(s.data()) + at;
 }
 
+// Whether a verified trusted comment names the release; nothing when it does.
+std::optional<std::string> check_release(std::string_view comment, const ReleaseBinding& release) {
+  std::optional<std::string_view> version, platform;
+  while (!comment.empty()) {
+    const size_t end = std::min(comment.find_first_of(" \t"), comment.size());
+    const std::string_view field = comment.substr(0, end);
+    if (field.starts_with("version:")) version = field.substr(8);
+    if (field.starts_with("platform:")) platform = field.substr(9);
+    comment.remove_prefix(std::min(end + 1, comment.size()));
+  }
+  if (version && version->starts_with('v')) version->remove_prefix(1);
+  if (!version) return "the update's signature names no release version";
+  if (*version != release.version)
+    return "the update's signature is for version " + std::string(*version) + ", not " + release.version;
+  if (!platform) return "the update's signature names no platform";
+  if (*platform != release.platform)
+    return "the update's signature is for the platform " + std::string(*platform) + ", not " +
+           release.platform;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> verify_update_signature(std::string_view data, std::string_view signature_base64,
-                                                   std::string_view public_key_base64) {
+                                                   std::string_view public_key_base64,
+                                                   const ReleaseBinding& release) {
   if (sodium_init() < 0) return "the signature library could not start";
 
   auto key_text = from_base64(public_key_base64);
@@ -80,7 +103,7 @@ std::optional<std::string> verify_update_signature(std::string_view data, std::s
   if (crypto_sign_verify_detached(bytes(*global), bytes(signed_comment), signed_comment.size(), public_key) !=
       0)
     return "the update's trusted comment does not match its signature";
-  return std::nullopt;
+  return check_release(lines[2].substr(trusted.size()), release);
 }
 
 }  // namespace wm::shell

@@ -68,7 +68,7 @@ std::unique_ptr<shell::Plugin> make_single_instance_plugin() {
 
 void register_window_commands(CommandTable& table) {
   table.add("window_show_main", Runs::MainThread, [](CommandContext& ctx) {
-    run_test_fault();
+    run_test_fault(ctx.app);
     show_main_window(ctx.app);
     return Answer::success();
   });

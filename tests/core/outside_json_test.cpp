@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,6 +55,42 @@ TEST(OutsideJson, OrderedReaderKeepsKeyOrder) {
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc.value->dump(), R"({"z":1,"a":2,"m":3})");
   EXPECT_EQ(wm::parse_outside_ordered_json(nested(300)).error, "nested deeper than 256 levels");
+}
+
+// A number too large for a double fails the whole document, unless the caller reads such
+// numbers as null: then that one value is null and the rest reads as sent.
+TEST(OutsideJson, OverflowingNumbersReadAsNullWhenAsked) {
+  const std::string text = R"({"id":"Q","total":1e400,"result":[-1E+999,2.5e-400,"1e400",12]})";
+  auto strict = wm::parse_outside_json(text);
+  EXPECT_FALSE(strict);
+  EXPECT_NE(strict.error.find("number overflow parsing '1e400'"), std::string::npos) << strict.error;
+  auto lenient = wm::parse_outside_json(text, {.overflowing_numbers_as_null = true});
+  ASSERT_TRUE(lenient) << lenient.error;
+  EXPECT_EQ(lenient.value->dump(), R"({"id":"Q","result":[null,0.0,"1e400",12],"total":null})");
+  // Other faults still fail, with the parser's or the limit's own text.
+  EXPECT_EQ(
+      wm::parse_outside_json("[1e400," + nested(300) + "]", {.overflowing_numbers_as_null = true}).error,
+      "nested deeper than 256 levels");
+  EXPECT_FALSE(wm::parse_outside_json("[1e400,]", {.overflowing_numbers_as_null = true}));
+}
+
+TEST(OutsideJson, FindsTheNumbersTooLargeForADouble) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"[1, 2.5, -3e10, 1.7976931348623157e308]", std::nullopt},
+      {"[1e309]", "[null]"},
+      {"[-1e309]", "[null]"},
+      {"[0.000001e400]", "[null]"},     // 1e394
+      {"[1000e-10000]", std::nullopt},  // too small: the parser reads 0
+      {"[0e99999]", std::nullopt},
+      {std::string("[1") + std::string(400, '0') + "]", "[null]"},
+      {R"(["1e400", "a\"1e400"])", std::nullopt},
+      {R"({"a\\":1e400})", R"({"a\\":null})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wm::overflowing_numbers_as_null(c.text), c.want) << c.text;
 }
 
 }  // namespace

@@ -104,6 +104,39 @@ TEST_F(GlobalShortcuts, RegistersAndSendsPressAndReleaseOnTheHandlerChannel) {
   EXPECT_TRUE(call("unregister", {{"shortcuts", {"CommandOrControl+Shift+C"}}}).ok);
 }
 
+TEST_F(GlobalShortcuts, APageThatLoadsAgainGetsNoPressUntilItRegistersAgain) {
+  ASSERT_TRUE(reg({"CommandOrControl+Shift+C"}, 42).ok);
+  Answer other = Answer::failure("no answer");
+  Call c{"plugin:global-shortcut|register",
+         {{"shortcuts", {"CommandOrControl+Shift+H"}}, {"handler", {{"__channel__", 5}}}},
+         false,
+         "widget-hud",
+         "widget-hud",
+         [&](Answer a) { other = a; }};
+  ASSERT_TRUE(plugin->handle(app, c));
+  ASSERT_TRUE(other.ok) << other.error;
+  std::map<std::string, uint64_t> id;
+  for (const auto& [grab, text] : desktop.grabbed) id[text] = grab;
+
+  // The main window's page reloads: its new page may hand out channel 42 for something else.
+  plugin->page_loading(app, "main");
+  desktop.listener(id["CommandOrControl+Shift+C"], HotkeyBackend::KeyState::Pressed);
+  desktop.listener(id["CommandOrControl+Shift+H"], HotkeyBackend::KeyState::Pressed);
+  ASSERT_EQ(app.sent.size(), 1u);
+  EXPECT_EQ(app.sent[0].label, "widget-hud");
+  EXPECT_EQ(app.sent[0].channel, 5u);
+
+  // The chord stays held for the program; the new page takes it back as the front end does.
+  EXPECT_TRUE(registered("CommandOrControl+Shift+C"));
+  ASSERT_TRUE(call("unregister", {{"shortcuts", {"CommandOrControl+Shift+C"}}}).ok);
+  ASSERT_TRUE(reg({"CommandOrControl+Shift+C"}, 3).ok);
+  for (const auto& [grab, text] : desktop.grabbed)
+    if (text == "CommandOrControl+Shift+C") desktop.listener(grab, HotkeyBackend::KeyState::Pressed);
+  ASSERT_EQ(app.sent.size(), 2u);
+  EXPECT_EQ(app.sent[1].label, "main");
+  EXPECT_EQ(app.sent[1].channel, 3u);
+}
+
 TEST_F(GlobalShortcuts, ATakenChordFailsAndASeveralChordCallRegistersAllOrNone) {
   desktop.taken = {"CommandOrControl+Shift+H"};
   Answer a = reg({"CommandOrControl+Shift+C", "CommandOrControl+Shift+H"});

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "log/log_scan.h"
+#include "log_scan_reference.h"
 #include "log_test_support.h"
 
 namespace wm::log {
@@ -415,6 +416,73 @@ TEST(ScanLog, FilteredFileScanEqualsFeedingEveryLine) {
     pos = lf + 1;
   }
   EXPECT_EQ(to_json(scan_text(log)), to_json(direct.finish()));
+}
+
+// The scan keeps indexes (the latest non-party character, this login's list, the passives'
+// last places) so that no line costs more as the log grows; on any log it must answer what the
+// rules read one by one answer. Short random logs of a few names meet every rule often: own
+// characters, party members, resets to a lower level, logins, clocks going back.
+TEST(ScanLog, IndexesAnswerWhatTheRulesReadOneByOneAnswer) {
+  std::mt19937 rng(20251231);
+  const std::vector<std::string> names = {"Aria", "Bram", "Cid", "Dana"};
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  for (int round = 0; round < 300; ++round) {
+    CharacterScan scan;
+    testing::ReferenceScan reference;
+    int second = 0;
+    for (int i = 0; i < 200; ++i) {
+      // Mostly forward in time, now and then back.
+      second = std::max(0, second + static_cast<int>(pick(7)) - (pick(10) == 0 ? 40 : 1));
+      char hms[16];
+      std::snprintf(hms, sizeof hms, "%02d:%02d:%02d", 10 + second / 3600 % 10, second / 60 % 60,
+                    second % 60);
+      const std::string& who = names[pick(names.size())];
+      std::string line;
+      switch (pick(10)) {
+        case 0:
+          line = login(hms);
+          break;
+        case 1:
+          line = area(hms, "G1_1", 1);
+          break;
+        case 2:
+          line = area(hms, pick(2) ? "G2_4" : "G1_town", static_cast<int>(pick(40)));
+          break;
+        case 3:
+        case 4:
+          line = level_up(hms, who, pick(3) == 0 ? 2 : static_cast<int>(1 + pick(6)));
+          break;
+        case 5:
+          line = message(hms, who + " has been slain.");
+          break;
+        case 6:
+          line = message(hms, who + " has received 2 Passive Skill Points.");
+          break;
+        case 7:
+          line = message(hms, "You have received a Flask.");
+          break;
+        default:
+          line = passive(hms, "n" + std::to_string(pick(6)), pick(3) != 0);
+          break;
+      }
+      scan.line(trimmed(line));
+      reference.line(trimmed(line));
+    }
+    ASSERT_EQ(to_json(scan.finish()), to_json(reference.finish())) << "round " << round;
+  }
+}
+
+// Each identifier stays once, where its last allocation put it, however many there are.
+TEST(ScanLog, ManyPassivesKeepTheirLastAllocationOrder) {
+  std::string log = level_up("10:00:00", "Aria", 5);
+  for (int i = 0; i < 3000; ++i) log += passive("10:00:01", "n" + std::to_string(i));
+  for (int i = 0; i < 3000; i += 2) log += passive("10:00:02", "n" + std::to_string(i), false);
+  log += passive("10:00:03", "n0") + passive("10:00:03", "n1");
+  Texts want;
+  for (int i = 3; i < 3000; i += 2) want.push_back("n" + std::to_string(i));
+  want.push_back("n0");
+  want.push_back("n1");
+  EXPECT_EQ(scan_text(log).at(0).passives, want);
 }
 
 TEST(ScanLog, EmptyLogAndMissingFile) {

@@ -91,6 +91,51 @@ TEST(Pacing, WaitFromHeadersAndStatus) {
   for (const auto& c : cases) EXPECT_EQ(rate_limit_wait(c.status, c.headers), c.wait) << c.what;
 }
 
+// Headers no service sends: each rule is read once, and past 32 distinct rules or 32 entries of
+// a rule's header nothing more is read, so rules x limits x states cannot grow without end.
+TEST(Pacing, ReadsEachRuleOnceAndStopsPastTheBounds) {
+  auto joined = [](size_t n, const std::string& piece, const std::string& last = "") {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += (i ? "," : "") + piece;
+    return last.empty() ? out : out + "," + last;
+  };
+  std::string many_rules;
+  for (int i = 0; i < 40; ++i) many_rules += (i ? ",r" : "r") + std::to_string(i);
+  struct Case {
+    const char* what;
+    Headers headers;
+    uint64_t wait;
+  };
+  const std::vector<Case> cases = {
+      {"a rule named 20,000 times counts once",
+       {{"x-rate-limit-rules", joined(20'000, "Ip")},
+        {"x-rate-limit-ip", joined(2'000, "9:10:60")},
+        {"x-rate-limit-ip-state", joined(2'000, "1:10:0", "9:10:0")}},
+       0},
+      {"the 32nd entry is read",
+       {{"x-rate-limit-rules", "ip"},
+        {"x-rate-limit-ip", joined(31, "9:99:60", "8:10:60")},
+        {"x-rate-limit-ip-state", joined(31, "1:10:0", "8:10:0")}},
+       10},
+      {"the 33rd entry is not",
+       {{"x-rate-limit-rules", "ip"},
+        {"x-rate-limit-ip", joined(32, "9:99:60", "8:10:60")},
+        {"x-rate-limit-ip-state", joined(31, "1:10:0", "8:10:0")}},
+       0},
+      {"a state past the 32nd is not read",
+       {{"x-rate-limit-rules", "ip"}, {"x-rate-limit-ip-state", joined(32, "1:10:0", "1:10:45")}},
+       0},
+      {"the 32nd distinct rule is read",
+       {{"x-rate-limit-rules", many_rules}, {"x-rate-limit-r31-state", "1:10:45"}},
+       45},
+      {"the 33rd is not", {{"x-rate-limit-rules", many_rules}, {"x-rate-limit-r32-state", "1:10:45"}}, 0},
+      {"repeats do not use up the bound",
+       {{"x-rate-limit-rules", joined(100, "r0", "r1")}, {"x-rate-limit-r1-state", "1:10:45"}},
+       45},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rate_limit_wait(200, c.headers), c.wait) << c.what;
+}
+
 TEST(Pacing, BlockReportsWholeSecondsLeftPlusOneAndNeverShrinks) {
   FakeClock clock;
   Pacing pacing(clock);

@@ -412,6 +412,15 @@ TEST(TradeSearch, OddShapesOfAnswerGiveEmptyFieldsNotFailures) {
        R"({"currency":null,"min":null,"results":[],"total":0})"},
       {R"({"id":"Q","total":3,"result":["a"]})", R"({"result":{"a":1}})",
        R"({"currency":null,"min":null,"results":[],"total":3})"},
+      // A number too large for a double is a value that is not a number, not a broken answer.
+      {R"({"id":"Q","total":1e400,"result":[]})", "",
+       R"({"currency":null,"min":null,"results":[],"total":0})"},
+      {R"({"id":"Q","total":3,"result":["a","b"]})",
+       R"({"result":[{"listing":{"price":{"amount":1e999,"currency":"exalted"}},"item":{"ilvl":-1e999}},)"
+       R"({"listing":{"price":{"amount":2,"currency":"divine"}}}]})",
+       R"({"currency":"divine","min":2.0,"results":[)"
+       R"({"amount":null,"currency":"exalted","ilvl":null,"indexed":"","name":"","typeLine":""},)"
+       R"({"amount":2.0,"currency":"divine","ilvl":null,"indexed":"","name":"","typeLine":""}],"total":3})"},
       {R"({"id":"Q","total":3,"result":["a"]})",
        R"({"result":[5,{"listing":3,"item":[]},{"listing":{"price":{"amount":"4","currency":7}}}]})",
        R"({"currency":null,"min":null,"results":[)"
@@ -428,6 +437,50 @@ TEST(TradeSearch, OddShapesOfAnswerGiveEmptyFieldsNotFailures) {
     a.value.erase("searchUrl");
     EXPECT_EQ(a.value.dump(), c.want) << c.search;
   }
+}
+
+std::string nested(size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+// Outside JSON nested past the reader's limit never becomes a value (copying or writing it out
+// would overflow the stack): each command answers its own error with the reader's text.
+TEST(TradeSearch, DeepJsonIsRefusedWithEachCommandsOwnError) {
+  const std::string too_deep = "nested deeper than 256 levels";
+  {
+    Trade t;
+    EXPECT_EQ(error_of(t.search("Standard", nested(100'000))), "Query JSON non valida: " + too_deep);
+    EXPECT_TRUE(t.fake.seen().empty());
+  }
+  {
+    Trade t;
+    t.fake.search = [&](const auto&, auto& res) { res.set_content(nested(50'000), "application/json"); };
+    EXPECT_EQ(error_of(t.search()), "Risposta search non valida: " + too_deep);
+  }
+  {
+    Trade t;
+    t.fake.search = [&](const auto&, auto& res) {
+      res.set_content(R"({"id":"Q","total":1,"result":["a"]})", "application/json");
+    };
+    t.fake.fetch = [&](const auto&, auto& res) {
+      res.set_content(R"({"result":[{"item":)" + nested(50'000) + "}]}", "application/json");
+    };
+    EXPECT_EQ(error_of(t.search()), "Risposta fetch non valida: " + too_deep);
+  }
+  {
+    Trade t;
+    t.fake.data = [&](const auto&, auto& res) { res.set_content(nested(50'000), "application/json"); };
+    EXPECT_EQ(error_of(wm::price_check::price_check_data(t.env, "stats")),
+              "Risposta del trade illeggibile: " + too_deep);
+  }
+}
+
+TEST(TradeData, AListWithANumberTooLargeForADoubleKeepsTheRest) {
+  Trade t;
+  t.fake.data = [&](const auto&, auto& res) {
+    res.set_content(R"({"result":[{"id":"a","value":1e999},{"id":"b","value":3}]})", "application/json");
+  };
+  const Answer a = wm::price_check::price_check_data(t.env, "stats");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.value.dump(), R"({"result":[{"id":"a","value":null},{"id":"b","value":3}]})");
 }
 
 }  // namespace

@@ -7,7 +7,18 @@
 #include <string>
 #include <string_view>
 
+#include "updater/update_feed.h"
+#include "updater/update_signature.h"
+
 namespace wm::testing {
+
+// The release the tests' signatures are made for, unless a test names another.
+inline wm::shell::ReleaseBinding test_release() { return {"1.0.13", wm::shell::update_platform_key()}; }
+
+// The trusted comment the release signing writes for a release.
+inline std::string trusted_comment(const wm::shell::ReleaseBinding& release = test_release()) {
+  return "timestamp:1767139200\tversion:" + release.version + " platform:" + release.platform;
+}
 
 inline std::string to_base64(std::string_view bytes) {
   std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
@@ -49,11 +60,12 @@ struct TestKey {
   struct Parts {
     std::string tag = "Ed";
     std::string untrusted = "untrusted comment: signature from the test key";
-    std::string trusted = "timestamp:1767139200\tfile:wickmere";
+    std::string trusted = trusted_comment();
     std::string signature_line, global_line;
   };
-  Parts parts(std::string_view data) const {
+  Parts parts(std::string_view data, std::string trusted = trusted_comment()) const {
     Parts p;
+    p.trusted = std::move(trusted);
     const std::string sig = raw_sign(data);
     p.signature_line = to_base64(record(p.tag) + sig);
     p.global_line = to_base64(raw_sign(sig + p.trusted));
@@ -63,7 +75,9 @@ struct TestKey {
     return to_base64(p.untrusted + "\n" + p.signature_line + "\ntrusted comment: " +
                      (trusted_override.empty() ? p.trusted : trusted_override) + "\n" + p.global_line + "\n");
   }
-  std::string sign(std::string_view data) const { return join(parts(data)); }
+  std::string sign(std::string_view data, std::string trusted = trusted_comment()) const {
+    return join(parts(data, std::move(trusted)));
+  }
 
   std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> public_key{};
   std::array<unsigned char, crypto_sign_SECRETKEYBYTES> secret_key{};

@@ -6,6 +6,8 @@
 
 #include "shell/app_config.h"
 #include "signer.h"
+#include "test_env.h"
+#include "updater/executable_check.h"
 #include "updater/semver.h"
 #include "updater/update_feed.h"
 #include "updater/update_install.h"
@@ -69,10 +71,16 @@ TEST(Feed, ReadsTheTopLevelFormAndThePlatformsForm) {
 
 TEST(Feed, RefusesWhatIsMissingOrUnreadable) {
   struct Case {
-    const char* body;
+    std::string body;
     const char* error;
   } cases[] = {
-      {"<html>oops</html>", "the update feed is not JSON"},
+      {"<html>oops</html>",
+       "the update feed is not JSON: [json.exception.parse_error.101] parse error at line 1, column 1: "
+       "syntax "
+       "error while parsing value - invalid literal; last read: '<'"},
+      {R"({"version":"1.2.3","url":"https://h/f","signature":"s","extra":)" + std::string(50'000, '[') +
+           std::string(50'000, ']') + "}",
+       "the update feed is not JSON: nested deeper than 256 levels"},
       {"[1]", "the update feed is not a JSON object"},
       {R"({"url":"https://h/f","signature":"s"})", "the update feed has no `version`"},
       {R"({"version":12,"url":"https://h/f","signature":"s"})", "the update feed's `version` is not a text"},
@@ -97,7 +105,8 @@ TEST(Feed, RefusesWhatIsMissingOrUnreadable) {
 TEST(Signature, AcceptsOnlyTheExactFileSignedByTheTrustedKey) {
   wm::testing::TestKey key, other;
   const std::string file = "the new program\x01\x02\x03";
-  EXPECT_EQ(verify_update_signature(file, key.sign(file), key.setting()), std::nullopt);
+  const auto release = wm::testing::test_release();
+  EXPECT_EQ(verify_update_signature(file, key.sign(file), key.setting(), release), std::nullopt);
 
   std::string flipped = file;
   flipped[3] ^= 0x01;
@@ -129,9 +138,73 @@ TEST(Signature, AcceptsOnlyTheExactFileSignedByTheTrustedKey) {
       {"no untrusted comment line", file, wm::testing::TestKey::join(no_untrusted), "not a signature text"},
   };
   for (const auto& c : cases) {
-    auto e = verify_update_signature(c.data, c.signature, key.setting());
+    auto e = verify_update_signature(c.data, c.signature, key.setting(), release);
     ASSERT_TRUE(e) << c.name;
     EXPECT_NE(e->find(c.error), std::string::npos) << c.name << ": " << *e;
+  }
+}
+
+// A signature holds only for the release its trusted comment names: a file the key signed once
+// cannot be served as another version or for another platform.
+TEST(Signature, HoldsOnlyForTheReleaseItsTrustedCommentNames) {
+  wm::testing::TestKey key;
+  const std::string file = "the program";
+  const std::string platform = wm::shell::update_platform_key();
+  struct Case {
+    const char* name;
+    std::string trusted;
+    const char* error;  // none: accepted
+  } cases[] = {
+      {"the release signing's form", "version:1.0.13 platform:" + platform, nullptr},
+      {"with a time stamp and a tab", "timestamp:1\tversion:1.0.13\tplatform:" + platform, nullptr},
+      {"a leading v", "version:v1.0.13 platform:" + platform, nullptr},
+      {"an older version", "version:1.0.11 platform:" + platform, "is for version 1.0.11, not 1.0.13"},
+      {"a longer version", "version:1.0.13.1 platform:" + platform, "is for version 1.0.13.1, not 1.0.13"},
+      {"another platform", "version:1.0.13 platform:windows-x86_64",
+       "is for the platform windows-x86_64, not "},
+      {"no version", "timestamp:1767139200\tfile:wickmere", "names no release version"},
+      {"no platform", "version:1.0.13", "names no platform"},
+      {"the fields only as parts of words", "myversion:1.0.13 xplatform:" + platform,
+       "names no release version"},
+  };
+  for (const auto& c : cases) {
+    auto e =
+        verify_update_signature(file, key.sign(file, c.trusted), key.setting(), wm::testing::test_release());
+    if (!c.error) {
+      EXPECT_EQ(e, std::nullopt) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(e) << c.name;
+    EXPECT_NE(e->find(c.error), std::string::npos) << c.name << ": " << *e;
+  }
+}
+
+// Only a program of this platform may take the program's place, however it was signed.
+TEST(ExecutableCheck, AcceptsOnlyAProgramOfThisPlatform) {
+  const std::string self = wm::testing::read_file("/proc/self/exe").substr(0, 64);
+  auto with = [&](size_t at, char byte) {
+    std::string s = self;
+    s[at] = byte;
+    return s;
+  };
+  EXPECT_EQ(wm::shell::check_platform_executable(self + "and the rest"), std::nullopt);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"a script", "#!/bin/sh\necho hi\n"},
+      {"a header cut short", self.substr(0, 63)},
+      {"32-bit", with(4, 1)},
+      {"big-endian", with(5, 2)},
+      {"a relocatable object", with(16, 1)},
+      {"a core dump", with(16, 4)},
+      {"another processor", with(18, static_cast<char>(self[18] + 1))},
+  };
+  for (const auto& c : cases) {
+    auto e = wm::shell::check_platform_executable(c.bytes);
+    ASSERT_TRUE(e) << c.name;
+    EXPECT_TRUE(e->starts_with("the downloaded file is not a program for this platform")) << *e;
   }
 }
 
@@ -139,7 +212,8 @@ TEST(Signature, TheBuiltInKeySettingIsAKeyOfTheRightForm) {
   wm::testing::TestKey key;
   // The default setting names a key whose secret half nobody here holds: a signature by any
   // other key must fail on the key id, not on the form of the setting.
-  auto e = verify_update_signature("x", key.sign("x"), make_app_config().updater_pubkey());
+  auto e = verify_update_signature("x", key.sign("x"), make_app_config().updater_pubkey(),
+                                   wm::testing::test_release());
   ASSERT_TRUE(e);
   EXPECT_NE(e->find("signed with another key"), std::string::npos) << *e;
 }

@@ -76,6 +76,8 @@ class Updater : public ::testing::Test {
     fs::permissions(target, fs::perms::owner_all);
     new_program.assign(1000000, '\0');
     for (size_t i = 0; i < new_program.size(); ++i) new_program[i] = static_cast<char>(i * 7 + 3);
+    // A program of this platform as far as the install's check reads: this test's own header.
+    new_program.replace(0, 64, read_file("/proc/self/exe").substr(0, 64));
     server.server.Get("/wickmere", [this](const httplib::Request&, httplib::Response& res) {
       ++server.downloads;
       res.set_content(new_program, "application/octet-stream");
@@ -174,7 +176,10 @@ TEST_F(Updater, CheckErrorsNameWhatWasWrong) {
   } cases[] = {
       {500, "", "the update feed answered 500 Internal Server Error"},
       {404, "", "the update feed answered 404 Not Found"},
-      {200, "<html>maintenance</html>", "the update feed is not JSON"},
+      {200, "<html>maintenance</html>",
+       "the update feed is not JSON: [json.exception.parse_error.101] parse error at line 1, column 1: "
+       "syntax "
+       "error while parsing value - invalid literal; last read: '<'"},
       {200, R"({"version":"1.0.13","signature":"c2ln"})", "the update feed has no `url`"},
       {200, R"({"version":"1.0.13","url":"https://127.0.0.1/x"})", "the update feed has no `signature`"},
       {200,
@@ -256,6 +261,12 @@ TEST_F(Updater, AFileThatFailsTheCheckIsNeverInstalled) {
       {"changed trusted comment",
        wm::testing::TestKey::join(key.parts(new_program), "timestamp:2\tfile:wickmere"),
        "trusted comment does not match"},
+      {"signed for an older release",
+       key.sign(new_program, wm::testing::trusted_comment({"1.0.11", wm::shell::update_platform_key()})),
+       "is for version 1.0.11, not 1.0.13"},
+      {"signed for another platform",
+       key.sign(new_program, wm::testing::trusted_comment({"1.0.13", "linux-riscv64"})),
+       "is for the platform linux-riscv64"},
   };
   auto p = plugin();
   for (const auto& c : cases) {

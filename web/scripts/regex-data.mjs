@@ -5,6 +5,7 @@
 import { writeFileSync, mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { tokenFaults } from './check-tokens.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const out = (name, value) => {
@@ -78,7 +79,7 @@ const waystones = [
     ['speed'],
     'Fleet',
   ),
-  token(-30155001, 'r pois', 'Monsters Poison on Hit', false, ['poison'], 'Venomous'),
+  token(-30155001, 's poi', 'Monsters Poison on Hit', false, ['poison'], 'Venomous'),
   token(
     -30155002,
     'ed lif',
@@ -89,7 +90,7 @@ const waystones = [
   ),
   token(
     -30155003,
-    'ss res',
+    'm res',
     'Players have -(10-20)% to all maximum Resistances',
     false,
     ['resistance'],
@@ -107,7 +108,7 @@ const waystones = [
   token(402, 'ster li', '(20-30)% more Monster Life', true, ['life'], 'Stalwart'),
   token(
     90812202,
-    'ak$',
+    'acks$',
     'Monsters have 5 additional Rare Monster Packs',
     true,
     ['packs'],
@@ -119,13 +120,15 @@ const tablets = [
   token(700100, 'ed q', '(5-10)% increased Quantity of Items found in your Maps', true, [
     'quantity',
   ]),
-  token(700101, 'ed r', '(10-20)% increased Rarity of Items found in your Maps', true, ['rarity']),
-  token(700102, 'ck s', '(10-20)% increased number of Rare Monsters in your Maps', false, [
+  token(700101, 'rity o', '(10-20)% increased Rarity of Items found in your Maps', true, [
+    'rarity',
+  ]),
+  token(700102, 'f rar', '(10-20)% increased number of Rare Monsters in your Maps', false, [
     'monsters',
   ]),
   token(700103, 'ic m', '(20-35)% increased Magic Monsters in your Maps', false, ['monsters']),
-  token(700104, 'xp', '(5-8)% increased Experience gain in your Maps', false, ['experience']),
-  token(700105, 'ach w', 'Breaches in your Maps have (10-20)% increased number of Monsters', true, [
+  token(700104, 'xper', '(5-8)% increased Experience gain in your Maps', false, ['experience']),
+  token(700105, 'hes i', 'Breaches in your Maps have (10-20)% increased number of Monsters', true, [
     'breach',
   ]),
   token(700106, 'itu', 'Rituals in your Maps allow rerolling Favours an additional time', false, [
@@ -133,12 +136,12 @@ const tablets = [
   ]),
   token(
     700107,
-    'ack m',
+    'ain an',
     'Your Maps contain an additional Breach\nBreach Monsters have 10% increased Rarity',
     true,
     ['breach'],
   ),
-  token(700108, 'el w', 'Delirium Fog in your Maps dissipates (15-25)% slower', false, [
+  token(700108, 'slow', 'Delirium Fog in your Maps dissipates (15-25)% slower', false, [
     'delirium',
   ]),
   token(700109, 'pedi', 'Expeditions in your Maps have (1-2) additional Explosives', false, [
@@ -321,6 +324,12 @@ const bases = [
   { name: 'Boots', items: ['Leather Shoes', 'Rawhide Boots', 'Laced Boots'] },
   { name: 'Amulets', items: ['Crimson Amulet', 'Lapis Amulet', 'Jade Amulet'] },
 ];
+
+const faults = [...tokenFaults(waystones), ...tokenFaults(tablets)];
+if (faults.length) {
+  console.error(faults.join('\n'));
+  process.exit(1);
+}
 
 out('Generated.Waystone.min.json', { tokens: waystones, optimizationTable: {} });
 out('Generated.Tablet.min.json', { tokens: tablets, optimizationTable: {} });

@@ -202,11 +202,12 @@ test('in-window keys act on the page, not while typing in a field', async ({ pag
   await field.focus();
   await page.keyboard.press('Control+Shift+Comma');
   await expect(page.locator('.settings-overlay')).toBeVisible();
-  const polls = (await host.calls('get_overlay_status')).length;
+  // The status poll asks for the overlay status every second as well, so the refresh shows in
+  // the actions the page announces, not in the number of status calls.
   await page.keyboard.press('Control+Shift+R');
   await page.locator('.back-settings').focus();
   await page.keyboard.press('Control+Shift+R');
-  await expect.poll(async () => (await host.calls('get_overlay_status')).length).toBe(polls + 1);
+  await expect.poll(() => fired(page)).toEqual(['toggleSettings', 'refreshStatus']);
   await page.keyboard.press('Control+Shift+Comma');
   await expect(page.locator('.settings-overlay')).toHaveCount(0);
   expect(await fired(page)).toEqual(['toggleSettings', 'refreshStatus', 'toggleSettings']);

@@ -109,24 +109,25 @@ test('bounds kept from an earlier start leave the window where it is', async ({ 
   expect(await positions(host)).toEqual([]);
 });
 
-for (const userFirst of [false, true]) {
-  test(`bounds saved from a move ${userFirst ? 'after the user touched the page count' : 'the window made on its own do not count'}`, async ({
-    page,
-    host,
-  }) => {
+for (const [userFirst, byPlayer, name] of [
+  [false, false, 'the window made on its own do not count'],
+  [true, false, 'after the user touched the page count'],
+  [false, true, 'the host tells the player started count before any press'],
+] as const) {
+  test(`bounds saved from a move ${name}`, async ({ page, host }) => {
     await firstStart(page, host);
     if (userFirst) await page.locator('.onboarding-step-label').click();
     await host.update((state) => {
       state.position = { x: 40, y: 60 };
     });
-    await host.deliver('shell://moved', { x: 40, y: 60 });
+    await host.deliver('shell://moved', byPlayer ? { x: 40, y: 60, byPlayer } : { x: 40, y: 60 });
     await expect
       .poll(async () => (await host.store()).TALLOWMARK_WINDOW_BOUNDS_V1)
       .toBe('{"x":40,"y":60,"width":640,"height":860}');
     await page.locator('.onboarding-skip').click();
     await page.locator('.onboarding-finish').click();
     await expect(page.locator('.onboarding-overlay')).toHaveCount(0);
-    if (userFirst) {
+    if (userFirst || byPlayer) {
       await expect
         .poll(async () => (await host.store()).TALLOWMARK_ONBOARDING_COMPLETE_V1)
         .toBe('1');

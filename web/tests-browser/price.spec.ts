@@ -86,6 +86,9 @@ test('a copied item is searched at once and its listings shown', async ({ page, 
   expect(await host.calls('price_check_search')).toHaveLength(1);
   await copy(page, host, MAGIC_RING_EN);
   await expect(page.locator('.price-item-name')).toHaveText('Sapphire Ring');
+  // The poll skips its turn while a search runs: let this one end before the next copy.
+  await expect.poll(async () => (await host.calls('price_check_search')).length).toBe(2);
+  await expect(page.getByRole('button', { name: 'Cerca', exact: true })).toBeEnabled();
   await copy(page, host, RARE_RING_EN);
   await expect(page.locator('.price-item-name')).toHaveText('Doom Loop');
   await expect.poll(async () => (await host.calls('price_check_search')).length).toBe(3);
@@ -246,4 +249,41 @@ test('a failed load says why and the retry loads again', async ({ page, host }) 
   await page.getByRole('button', { name: 'Riprova' }).click();
   await expect(page.locator('.price-league select')).toBeEnabled();
   await expect(page.locator('.price-error')).toHaveCount(0);
+});
+
+test('a search after the trade came back goes out with its ids, keeping the ticks', async ({
+  page,
+  host,
+}) => {
+  await openPrice(
+    page,
+    host,
+    { price_check_search: RESULT },
+    { failing: { price_check_data: 'Trade HTTP 503' } },
+  );
+  await page.getByLabel('Cerca appena copi un oggetto').uncheck();
+  await copy(page, host, RARE_RING_EN);
+  await expect(page.locator('.price-mods li')).toHaveCount(7);
+  // The player leaves out the life line.
+  await page.locator('.price-mods li').nth(1).getByRole('checkbox').uncheck();
+  const stats = shipped('trade-stats.json');
+  for (const group of stats.result)
+    for (const entry of group.entries) entry.id = entry.id.replace('.stat_', '.live_');
+  await host.update(
+    (state, live) => {
+      delete state.failing.price_check_data;
+      Object.assign(state.answers, live);
+    },
+    { ...LIVE, 'price_check_data:stats': stats },
+  );
+  await page.clock.runFor(120_000);
+  await page.getByRole('button', { name: 'Cerca', exact: true }).click();
+  await expect(page.locator('.price-total')).toHaveText('321 annunci');
+  const [search] = await host.calls('price_check_search');
+  const filters = JSON.parse(search.args.queryJson as string).query.stats[0].filters;
+  expect(filters.map((f: { id: string }) => f.id)).toEqual([
+    'explicit.live_2073410902',
+    'explicit.live_3503130991',
+    'explicit.live_2708841521',
+  ]);
 });

@@ -30,7 +30,7 @@ test('a waystone string copies exactly as shown and pastes back into the same se
   await page.getByLabel('Delirious').check();
 
   const result = page.getByTestId('regex-result');
-  await expect(result).toContainText('!"r pois"');
+  await expect(result).toContainText('!"s poi"');
   const shown = (await result.textContent())!;
   expect(shown).toContain('"r [5-9]\\)|1[012]\\)"');
   expect(shown).toContain('tra co');
@@ -80,3 +80,49 @@ for (const locale of ['it', 'en'] as const) {
     await page.screenshot({ path: `test-results/screenshots/stash-${locale}.png`, fullPage: true });
   });
 }
+
+test('the options wait for the data; rows filter by the names shown; group button and relic names', async ({
+  page,
+  host,
+}) => {
+  let release = () => {};
+  const held = new Promise<void>((resolve) => (release = resolve));
+  await page.route('**/generated/Generated.Waystone.min.json', async (route) => {
+    await held;
+    await route.continue();
+  });
+  await page.setViewportSize({ width: 457, height: 614 });
+  await useLanguage(page, 'it');
+  await host.install({ status: { standalone: true } });
+  await page.goto('/');
+  await page.locator('.view-tab[data-tab="stash"]').click();
+  // Vendor rows wait for the first load like every category's options.
+  await expect(page.locator('.options .loading')).toHaveText('Caricamento dei modificatori…');
+  await expect(page.getByRole('button', { name: 'Resistenza al fuoco' })).toHaveCount(0);
+  release();
+  await expect(page.getByRole('button', { name: 'Resistenza al fuoco' })).toBeVisible();
+  await expect(page.getByRole('button', { name: 'Aggiungi gruppo' })).toHaveText('＋');
+
+  await page.getByPlaceholder('Cerca un modificatore…').fill('fuoco');
+  await expect(page.getByRole('button', { name: 'Resistenza al fuoco' })).toBeVisible();
+  await expect(page.getByRole('button', { name: 'Resistenza al freddo' })).toHaveCount(0);
+
+  await page.getByRole('button', { name: 'Relic' }).click();
+  await expect(page.getByText('% increased maximum Life', { exact: true })).toBeVisible();
+});
+
+test('an item modifier ticked again keeps the place of its first tick', async ({ page, host }) => {
+  await open(page, host);
+  await page.getByRole('button', { name: 'Items' }).click();
+  await page.getByRole('button', { name: 'Iron Ring — Rings' }).click();
+  const life = page.getByLabel('+# to maximum Life');
+  const mana = page.getByLabel('+# to maximum Mana');
+  await life.check();
+  await mana.check();
+  const result = page.getByTestId('regex-result');
+  const first = (await result.textContent())!;
+  await life.uncheck();
+  await expect(result).not.toHaveText(first);
+  await life.check();
+  await expect(result).toHaveText(first);
+});

@@ -192,12 +192,7 @@ test('importing pasted text and a build file, with their errors', async ({ page,
     {
       store: { TALLOWMARK_BUILD_ACTIVE_PATH_V1: '/b/old.build' },
       files: {
-        '/b/Lich.build': JSON.stringify({
-          buildName: '',
-          ascendClassName: 'Lich',
-          level: 0,
-          source: 'ggg',
-        }),
+        '/b/Lich.build': JSON.stringify({ name: '', ascendancy: 'Lich' }),
       },
     },
   );
@@ -207,14 +202,26 @@ test('importing pasted text and a build file, with their errors', async ({ page,
   await expect(importButton).toBeDisabled();
   await input.fill('   \n  ');
   await expect(importButton).toBeDisabled();
-  await input.fill('not a build');
+  await input.fill('not, a build');
   await importButton.click();
   await expect(error).toHaveText(
     'That is not a build: paste a Path of Building code, a pastebuild.net link or a .build file.',
   );
-  await expect(input).toHaveValue('not a build');
+  await expect(input).toHaveValue('not, a build');
 
-  await input.fill(JSON.stringify({ buildName: 'Ember Lich', className: 'Witch', level: 92 }));
+  await input.fill(
+    JSON.stringify({
+      v: 1,
+      app: 'Wickmere',
+      build: {
+        buildName: 'Ember Lich',
+        className: 'Witch',
+        level: 92,
+        skillSets: [],
+        itemSets: [],
+      },
+    }),
+  );
   await importButton.click();
   await expect(importButton).toHaveText('✓ Imported');
   await expect(input).toHaveValue('');
@@ -337,3 +344,43 @@ test('a manual check that finds nothing says so', async ({ page, host }) => {
   await expect(page.locator('.update-install')).toHaveCount(0);
   await expect(page.locator('.update-new')).toHaveCount(0);
 });
+
+test('a stored trigger list with two spellings of one key opens, each key once', async ({
+  page,
+  host,
+}) => {
+  await page.addInitScript(() =>
+    localStorage.setItem('TALLOWMARK_TRIGGERS_V1', '{"keys":["i","I","Ctrl+U"]}'),
+  );
+  await open(page, host, 'hotkeys');
+  await expect(page.locator('.trigger-chip-key')).toHaveText(['I', 'Ctrl+U']);
+  await page.locator('.settings-nav-btn[data-section="about"]').click();
+  await expect(page.locator('.settings-content[data-section="about"]')).toBeVisible();
+});
+
+for (const locale of ['it', 'en'] as const) {
+  test(`the language drop-down has the settings' look, ${locale}`, async ({ page, host }) => {
+    await useLanguage(page, locale);
+    await host.install({ status: { standalone: true } });
+    await page.goto('/');
+    await page.locator('.tab-options-btn').click();
+    await page.locator('.settings-nav-btn[data-section="language"]').click();
+    const look = (selector: string) =>
+      page.locator(selector).evaluate((el) => {
+        const style = getComputedStyle(el);
+        return {
+          background: style.backgroundColor,
+          colour: style.color,
+          border: style.borderTopColor,
+        };
+      });
+    const select = await look('#language-select');
+    expect(select.background).not.toBe('rgb(255, 255, 255)');
+    // The same look as the trigger mode's drop-down of the hot-key section.
+    await page.locator('.settings-nav-btn[data-section="hotkeys"]').click();
+    expect(await look('.trigger-mode-select')).toEqual(select);
+    await page.locator('.settings-nav-btn[data-section="language"]').click();
+    await page.evaluate(() => document.fonts.ready);
+    await page.screenshot({ path: `test-results/screenshots/language-${locale}.png` });
+  });
+}

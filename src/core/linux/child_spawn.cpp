@@ -1,6 +1,9 @@
 #include "core/linux/child_spawn.h"
 
+#include <pthread.h>
+
 #include <csignal>
+#include <mutex>
 
 namespace wm {
 
@@ -27,6 +30,11 @@ void reset_child_signals() {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+void reset_signals_in_forked_children() {
+  static std::once_flag once;
+  std::call_once(once, [] { pthread_atfork(nullptr, nullptr, reset_child_signals); });
 }
 
 void ignore_sigpipe() { std::signal(SIGPIPE, SIG_IGN); }

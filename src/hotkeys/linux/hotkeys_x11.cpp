@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/crash_log.h"
+
 // Xlib's Status macro would hide the shell's type of that name.
 #undef Status
 
@@ -82,7 +84,10 @@ class X11Hotkeys : public HotkeyBackend {
       XkbSetDetectableAutoRepeat(display_, True, &supported);
     });
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] {
+      use_fault_signal_stack();
+      run();
+    });
   }
 
   ~X11Hotkeys() override {

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/crash_log.h"
 #include "overlay/linux/x11_connection.h"
 #include "overlay/linux/x11_keys.h"
 
@@ -31,7 +32,10 @@ class Observer final : public X11KeyObserver {
     wake_write_ = wake[1];
     read_active();
     try {
-      thread_ = std::thread([this] { loop(); });
+      thread_ = std::thread([this] {
+        use_fault_signal_stack();
+        loop();
+      });
     } catch (const std::system_error&) {
       throw std::runtime_error("failed to spawn thread");
     }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/crash_log.h"
+#include "core/linux/child_spawn.h"
 #include "shell/app_config.h"
 #include "shell/display_backend.h"
 #include "shell/executable.h"
@@ -67,6 +68,7 @@ ShellApp::ShellApp(ManagedStates& states, std::shared_ptr<const Context> context
   for (const char* area : {"image", "menu", "tray"})
     router_.add_area(area, [](App&, Call& call) { return handle_unavailable_op(call); });
   for (Plugin* p : plugins) router_.add_plugin(p);
+  plugins_ = std::move(plugins);
 }
 
 namespace {
@@ -107,6 +109,11 @@ Result<std::filesystem::path> ShellApp::app_data_dir() {
   else
     base = home_dir() / ".local" / "share";
   return Result<std::filesystem::path>::success(base / identifier_of(context_));
+}
+
+void ShellApp::page_loading(const std::string& label) {
+  events_.forget_window(label);
+  for (Plugin* p : plugins_) p->page_loading(*this, label);
 }
 
 std::optional<std::string> ShellApp::init() {
@@ -333,6 +340,7 @@ class GtkBuilder : public Builder {
     for (auto& p : plugins_)
       if (auto error = p->start(*app)) return Result<int>::failure(p->name() + ": " + *error);
     if (!gtk_init_check(nullptr, nullptr)) return Result<int>::failure("cannot open the display");
+    block_quit_signals(*app);
     if (auto error = app->init()) return Result<int>::failure(*error);
 
     app->loop = g_main_loop_new(nullptr, FALSE);

@@ -5,8 +5,13 @@
 // The signals are blocked and read from a signalfd rather than caught. A blocked mask is
 // inherited by the engine's helper processes, so a signal sent to the whole process group (a
 // logout, Ctrl+C in a terminal) no longer kills them on the spot with the pages' last writes
-// unsaved: they end when this process closes its connections to them. Programs this process
-// starts for the user get the ordinary mask and dispositions back (restore_signal_mask).
+// unsaved: they end when this process closes its connections to them. Every other child gets
+// the ordinary signal state back (restore_signal_mask, core/linux/child_spawn.h).
+//
+// The block starts once the display is open, not before: opening it brings up the accessibility
+// bus in a session without one, through a library that forks and puts its own saved mask back
+// in the child, where no fork handler can reach. A daemon started with the quit signals blocked
+// ignores the termination its launcher sends and outlives the program.
 #include <dirent.h>
 #include <glib-unix.h>
 #include <pthread.h>
@@ -68,12 +73,17 @@ static gboolean quit_now(gpointer data) {
 }
 
 void watch_quit_signals(ShellApp& app) {
-  // A thread that a library started before this point (the script engine starts one as the
-  // program loads) still takes these signals: a handler turns them into the same quit.
+  // A thread started before the block below (the script engine starts one as the program
+  // loads; the display's and the plug-ins' threads) still takes these signals: a handler turns
+  // them into the same quit.
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, quit_now, &app);
+}
+
+void block_quit_signals(ShellApp& app) {
   const sigset_t set = quit_signals();
-  // Blocked on this thread before any other is started, so that every later thread (and every
-  // helper process) has them blocked too and only the descriptor below receives them.
+  // Blocked on the main thread before the web engine starts its processes, so that they (and
+  // every thread started from here on) have them blocked and only the descriptor below
+  // receives them.
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   const int fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
   if (fd < 0) {

@@ -3,6 +3,7 @@
 #include <gio/gdesktopappinfo.h>
 #include <libsoup/soup.h>
 
+#include "core/linux/child_spawn.h"
 #include "shell/asset_table.h"
 #include "shell/gtk/shell.h"
 #include "shell/permissions.h"
@@ -119,7 +120,7 @@ void connect_navigation_policy(ShellWindow& window, WebKitWebView* view) {
 
 namespace {
 
-// The handler runs with the signal mask a program normally starts with, not the host's.
+// The handler starts with the signals a program normally starts with, not the host's.
 bool launch_with_plain_mask(const std::string& url, GError** error) {
   char* scheme = g_uri_parse_scheme(url.c_str());
   GAppInfo* handler = scheme ? g_app_info_get_default_for_uri_scheme(scheme) : nullptr;
@@ -131,7 +132,7 @@ bool launch_with_plain_mask(const std::string& url, GError** error) {
   GList uris{const_cast<char*>(url.c_str()), nullptr, nullptr};
   const bool ok = g_desktop_app_info_launch_uris_as_manager(
       G_DESKTOP_APP_INFO(handler), &uris, nullptr, G_SPAWN_SEARCH_PATH,
-      [](gpointer) { restore_signal_mask(); }, nullptr, nullptr, nullptr, error);
+      [](gpointer) { reset_child_signals(); }, nullptr, nullptr, nullptr, error);
   g_object_unref(handler);
   return ok;
 }

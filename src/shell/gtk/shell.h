@@ -91,6 +91,9 @@ class ShellWindow : public Window, public std::enable_shared_from_this<ShellWind
   GdkRectangle geometry{0, 0, 0, 0};
   bool ignore_cursor = false;
   bool minimized = false;
+  // Shown on screen: moves and resizes the program did not ask for are then the player's
+  // (the window's own ones come with mapping, and its own requests report nothing new).
+  bool mapped = false;
   bool focused = false;
   int scale = 1;
   int page_crashes = 0;
@@ -116,6 +119,9 @@ class ShellApp : public App {
 
   // Prepares the web context (scheme, data folders, automation). An error text on failure.
   std::optional<std::string> init();
+
+  // A window's page starts loading: its listeners and the plug-ins' channel targets go.
+  void page_loading(const std::string& label);
 
   ManagedStates& states() override { return states_; }
   std::shared_ptr<Window> get_window(const std::string& label) override;
@@ -170,6 +176,7 @@ class ShellApp : public App {
  private:
   ManagedStates& states_;
   std::shared_ptr<const Context> context_;
+  std::vector<Plugin*> plugins_;
   CallRouter router_;
   WindowEventHandler window_events_;
   bool automation_;
@@ -195,8 +202,10 @@ void connect_file_drops(ShellWindow& window, GtkWidget* view);
 Status launch_default_handler(const std::string& url);
 
 // SIGTERM, SIGINT and SIGHUP end the main loop with exit code 0, as closing the main window does.
-// Called before any thread or child process is started.
+// watch_quit_signals is called before any thread or child process is started; block_quit_signals
+// once the display is open and before the web engine starts (see quit.cpp).
 void watch_quit_signals(ShellApp& app);
+void block_quit_signals(ShellApp& app);
 // In a child process before it runs another program: no signal blocked, every one at its
 // default disposition.
 void restore_signal_mask();

@@ -5,6 +5,7 @@
 #include <exception>
 #include <thread>
 
+#include "core/crash_log.h"
 #include "shell/app.h"
 
 namespace wm::shell::gtk {
@@ -36,6 +37,7 @@ size_t ThreadPool::idle() const {
 }
 
 void ThreadPool::work() {
+  use_fault_signal_stack();
   pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
   for (;;) {
     std::function<void()> task;

@@ -75,12 +75,22 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data
   self->geometry = {x, y, event->width, event->height};
   if (moved) {
     auto p = self->outer_position();
-    self->window_event({WindowEventKind::Moved, *p.value, {}});
+    self->window_event({WindowEventKind::Moved, *p.value, {}, self->mapped});
   }
   if (resized) {
     auto s = self->inner_size();
-    self->window_event({WindowEventKind::Resized, {}, *s.value});
+    self->window_event({WindowEventKind::Resized, {}, *s.value, self->mapped});
   }
+  return FALSE;
+}
+
+gboolean on_map(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<ShellWindow*>(data)->mapped = true;
+  return FALSE;
+}
+
+gboolean on_unmap(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<ShellWindow*>(data)->mapped = false;
   return FALSE;
 }
 
@@ -271,6 +281,8 @@ std::optional<std::string> ShellWindow::build(const WindowOptions& o) {
   g_signal_connect(w, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(w, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(w, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(w, "map-event", G_CALLBACK(on_map), this);
+  g_signal_connect(w, "unmap-event", G_CALLBACK(on_unmap), this);
   g_signal_connect(w, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(w, "focus-in-event", G_CALLBACK(on_focus_in), this);
   g_signal_connect(w, "focus-out-event", G_CALLBACK(on_focus_out), this);
@@ -315,7 +327,7 @@ void ShellWindow::page_replaced() {
   // A new document is on its way: its bridge registers its own listeners and says again when it
   // is ready. Done when the load starts, since the new page may message before it is committed.
   ready_ = false;
-  app_.events().forget_window(label_);
+  app_.page_loading(label_);
 }
 
 void ShellWindow::deliver(const json& message) {
@@ -364,10 +376,12 @@ void ShellWindow::window_event(const WindowEvent& event) {
     case WindowEventKind::Moved:
       name = "shell://moved";
       payload = {{"x", event.position.x}, {"y", event.position.y}};
+      if (event.by_player) payload["byPlayer"] = true;
       break;
     case WindowEventKind::Resized:
       name = "shell://resized";
       payload = {{"width", event.size.width}, {"height", event.size.height}};
+      if (event.by_player) payload["byPlayer"] = true;
       break;
     case WindowEventKind::Focused:
       name = "shell://focus";

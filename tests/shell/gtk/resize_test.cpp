@@ -40,6 +40,8 @@ TEST_P(ResizeDrag, ShowsTheCursorAndResizesTheWindow) {
     std::shared_ptr<gtk::ShellWindow> w;
     Position at{};
     bool loaded = false, cursor_ok = false, done = false;
+    // The window's own settling as it is shown is not the player's; the drag is.
+    bool own_by_player = false, drag_by_player = false;
     uint32_t smallest_w = 1u << 30, smallest_h = 1u << 30;
     Size last{};
     int ticks = 0;
@@ -53,7 +55,10 @@ TEST_P(ResizeDrag, ShowsTheCursorAndResizesTheWindow) {
     state.loaded = true;
   };
   on_event = [&](App& app, Window&, const WindowEvent& e) {
+    const bool geometry = e.kind == WindowEventKind::Resized || e.kind == WindowEventKind::Moved;
+    if (!state.loaded && geometry && e.by_player) state.own_by_player = true;
     if (!state.loaded || e.kind != WindowEventKind::Resized) return;
+    state.drag_by_player = e.by_player;
     state.last = e.size;
     state.smallest_w = std::min(state.smallest_w, e.size.width);
     state.smallest_h = std::min(state.smallest_h, e.size.height);
@@ -125,6 +130,8 @@ TEST_P(ResizeDrag, ShowsTheCursorAndResizesTheWindow) {
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(state.cursor_ok) << "the edge never showed its resize cursor";
   EXPECT_TRUE(state.done) << "last size " << state.last.width << "x" << state.last.height;
+  EXPECT_FALSE(state.own_by_player) << "the window's first moves or sizes counted as the player's";
+  EXPECT_TRUE(state.drag_by_player) << "the drag on the edge did not count as the player's";
   EXPECT_GE(state.smallest_w, uint32_t(kMinWidth));
   EXPECT_GE(state.smallest_h, uint32_t(kMinHeight));
 }

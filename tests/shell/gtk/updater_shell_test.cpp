@@ -19,7 +19,10 @@ using namespace std::chrono_literals;
 TEST_F(ShellTest, APageChecksInstallsAndReleasesAnUpdate) {
   const std::string data = WICKMERE_TEST_DATA "/updater";
   httplib::SSLServer server((data + "/server.pem").c_str(), (data + "/server.key").c_str());
-  const std::string program(700000, 'n');
+  // A program of this platform as far as the install's check reads: this test's own header.
+  std::string program(700000, 'n');
+  std::ifstream self("/proc/self/exe", std::ios::binary);
+  self.read(program.data(), 64);
   wm::testing::TestKey key;
   const int port = server.bind_to_any_port("127.0.0.1");
   const std::string base = "https://127.0.0.1:" + std::to_string(port);

@@ -87,7 +87,9 @@ export class WindowHandle {
   }
 
   /**
-   * Window events: "shell://moved", "shell://resized", "shell://focus"... The host sends a page
+   * Window events: "shell://moved", "shell://resized", "shell://focus"... A move or resize that
+   * the player started (through the window manager or the resize edges) carries `byPlayer:
+   * true` beside its position or size. The host sends a page
    * only its own window's events, so only the own handle can follow them.
    */
   private onShell<T>(name: string, handler: EventHandler<T>): Promise<UnlistenFn> {

@@ -72,6 +72,11 @@ describe('parseTriggers', () => {
     ],
     ['non-text keys become text', '{"keys":[7, true]}', { mode: 'hideOnly', keys: ['7', 'true'] }],
     ['keys that are not a list', '{"mode":"toggle","keys":"I"}', { mode: 'toggle', keys: [] }],
+    [
+      'two spellings of one chord are one trigger, in the order first given',
+      '{"keys":["i","I","Ctrl+U","Shift+Ctrl+I","Ctrl+Shift+I"]}',
+      { mode: 'hideOnly', keys: ['I', 'Ctrl+U', 'Ctrl+Shift+I'] },
+    ],
   ])('%s', (_name, text, expected) => {
     expect(parseTriggers(text)).toEqual(expected);
   });

@@ -178,8 +178,9 @@ export function parseTriggers(text: string | null): TriggerSettings {
   const keys: string[] = [];
   if (Array.isArray(record.keys)) {
     for (const key of record.keys) {
+      // Two spellings of one chord ("i" and "I") are one trigger: the list holds each once.
       const chord = normalizeChord(String(key));
-      if (chord) keys.push(chord);
+      if (chord && !keys.includes(chord)) keys.push(chord);
     }
   }
   return { mode: record.mode === 'toggle' ? 'toggle' : 'hideOnly', keys };

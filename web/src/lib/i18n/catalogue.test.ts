@@ -147,7 +147,7 @@ describe('texts', () => {
       `Non riesco a leggere la build da ${BUILD_PASTE_HOST}: incolla il codice di Path of Building.`,
       `Couldn’t get the build from ${BUILD_PASTE_HOST}: paste the Path of Building code.`,
     ],
-    ['about_site', {}, `Apri ${MAKER_SITE_HOST}`, `Open ${MAKER_SITE_HOST}`],
+    ['about_site', { site: 'example.org' }, 'Apri example.org', 'Open example.org'],
     ['settings_log_file_label', { gameName: 'PoE2' }, 'File di log di PoE2', 'PoE2 Log File'],
     ['onboarding_step_label', { step: '1' }, 'Passo 1 di 2', 'Step 1 of 2'],
     [

@@ -40,8 +40,9 @@ export class Onboarding {
     })();
   }
 
-  // The window reports moves and resizes of its own when it first maps; only those that come
-  // after the user has touched the page can be the user's placement.
+  // The window reports moves and resizes of its own when it first maps; those that come after
+  // the user has touched the page are the user's placement, and so are those the host knows
+  // the player started (a window-manager move, a drag on the resize edges).
   #followPlacement(): void {
     if (typeof window === 'undefined') return;
     const acted = () => (this.#userActed = true);
@@ -51,8 +52,9 @@ export class Onboarding {
       window.removeEventListener('pointerdown', acted, true);
       window.removeEventListener('keydown', acted, true);
     });
-    const placed = () => {
-      if (this.#userActed) this.#userPlaced = true;
+    const placed = (event: { payload: unknown }) => {
+      const byPlayer = (event.payload as { byPlayer?: unknown } | null)?.byPlayer === true;
+      if (this.#userActed || byPlayer) this.#userPlaced = true;
     };
     const win = getCurrentWindow();
     this.#guard.add(win.onMoved(placed));

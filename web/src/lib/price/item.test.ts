@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { ItemTextError, normaliseStat, numbersIn, parseItem } from './item';
+import { ItemTextError, MAX_ITEM_TEXT, normaliseStat, numbersIn, parseItem } from './item';
 import * as F from './fixtures/items';
 
 describe('parseItem', () => {
@@ -90,6 +90,43 @@ describe('parseItem', () => {
   });
 
   it.each([
+    [
+      'advanced copy: a header names the kind of the lines under it and is no line itself',
+      F.ADVANCED_RING_EN,
+      [
+        ['+8(7-10)% to all Elemental Resistances', 'implicit', [8]],
+        ['+62(60-69) to maximum Life', 'explicit', [62]],
+        ['+18(17-20)% to all Elemental Resistances', 'explicit', [18]],
+      ],
+    ],
+    [
+      'unique headers without a colon',
+      F.ADVANCED_UNIQUE_EN,
+      [
+        ['+60(50-70) to maximum Energy Shield', 'explicit', [60]],
+        ['+20(15-25)% to Cold Resistance', 'explicit', [20]],
+      ],
+    ],
+    [
+      'the unscalable note is dropped',
+      F.ADVANCED_CROSSBOW_EN,
+      [['Grenade Skills Fire an additional Projectile', 'implicit', []]],
+    ],
+    ['usage text is no mod', F.WAYSTONE_EN, []],
+    ['usage text of a jewel', F.JEWEL_EN, [['+12(10-15) to Dexterity', 'explicit', [12]]]],
+  ])('%s', (_, text, mods) => {
+    expect(parseItem(text).mods.map((m) => [m.text, m.kind, m.values])).toEqual(mods);
+  });
+
+  it('reads the item class, and an unidentified line that names a tier', () => {
+    const waystone = parseItem(F.WAYSTONE_EN);
+    expect([waystone.itemClass, waystone.unidentified]).toEqual(['Waystones', true]);
+    expect(parseItem(F.RELIC_EN).itemClass).toBe('Relics');
+    expect(parseItem(F.RARE_RING_IT).itemClass).toBe('Anelli');
+    expect(parseItem('Rarity: Rare\nA\nB').itemClass).toBe('');
+  });
+
+  it.each([
     ['', 'Gli appunti sono vuoti: nel gioco copia un oggetto con Ctrl+C.'],
     [' \r\n\t ', 'Gli appunti sono vuoti: nel gioco copia un oggetto con Ctrl+C.'],
     [
@@ -97,6 +134,10 @@ describe('parseItem', () => {
       'Negli appunti non c’è un oggetto del gioco: copiane uno con Ctrl+C.',
     ],
     ['Rarity: Rare\n--------\nItem Level: 3', 'Non trovo il nome dell’oggetto negli appunti.'],
+    [
+      F.RARE_RING_EN + '\n' + 'x'.repeat(MAX_ITEM_TEXT),
+      'Negli appunti non c’è un oggetto del gioco: copiane uno con Ctrl+C.',
+    ],
   ])('refuses %j', (text, message) => {
     expect(() => parseItem(text)).toThrow(message);
   });
@@ -180,4 +221,52 @@ describe('outside text', () => {
       }
     }
   });
+});
+
+// The patterns the bracket forms were once read with; the one-pass readers must agree with them.
+const byPatterns = {
+  normaliseStat: (text: string) =>
+    text
+      .toLowerCase()
+      .replace(/<<[^>]*>>/g, ' ')
+      .replace(/\[([^\]|]*)\|([^\]]*)\]/g, '$2')
+      .replace(/\[([^\]]*)\]/g, '$1')
+      .replace(/\([^)]*\)/g, ' ')
+      .replace(/\{[^}]*\}/g, '#')
+      .replace(/[+-]?\d+(?:[.,]\d+)?/g, '#')
+      .replace(/[[\]{}%+\-.,'’:;/]/g, ' ')
+      .replace(/\s+/g, ' ')
+      .trim(),
+  numbersIn: (line: string) =>
+    [...line.replace(/\([^)]*\)/g, ' ').matchAll(/[+-]?\d+(?:[.,]\d+)?/g)].map((n) =>
+      Number(n[0].replace(',', '.')),
+    ),
+};
+
+describe('bracket forms', () => {
+  it('read as the patterns read them, for any mix of brackets', () => {
+    const pieces = ['(', ')', '[', ']', '|', '{', '}', '<', '>', '<<', '>>', 'a', ' ', '5', '+1,5'];
+    let seed = 11;
+    const next = () => (seed = (seed * 1103515245 + 12345) % 2 ** 31);
+    for (let round = 0; round < 5000; round++) {
+      const text = Array.from({ length: next() % 24 }, () => pieces[next() % pieces.length]).join(
+        '',
+      );
+      expect(normaliseStat(text), JSON.stringify(text)).toBe(byPatterns.normaliseStat(text));
+      expect(numbersIn(text), JSON.stringify(text)).toEqual(byPatterns.numbersIn(text));
+    }
+  });
+
+  // Openers that are never closed, on one line: the patterns rescanned the rest of the line from
+  // every one of them (seconds per line); the readers pass over it once. Trade stat texts reach
+  // the normal form without the item text's size limit.
+  it.each([['('], ['(a'], ['[a|'], ['['], ['{'], ['<<'], ['<<a>']])(
+    'a line of %j openers is one mod with nothing taken out',
+    (unit) => {
+      const line = 'a ' + unit.repeat(60_000 / unit.length);
+      const item = parseItem(`Rarity: Rare\nName\nBase\n--------\n${line}`);
+      expect(item.mods.map((m) => [m.kind, m.values])).toEqual([['explicit', []]]);
+      expect(normaliseStat('a ' + unit.repeat(80_000)).startsWith('a')).toBe(true);
+    },
+  );
 });

@@ -4,6 +4,7 @@ import { basesOf, statsOf } from './data';
 import { normaliseStat, parseItem } from './item';
 import { buildQuery, chooseBase, indexStats, initialTicks, matchMods, minimumFor } from './match';
 import * as F from './fixtures/items';
+import { FIXTURE_STATS } from './fixtures/stats';
 
 const shipped = (name: string) =>
   JSON.parse(readFileSync(new URL(`../../../static/data/${name}`, import.meta.url), 'utf8'));
@@ -94,8 +95,9 @@ describe('matchMods', () => {
       indexStats([{ id: 'a', text: '+# to maximum Life', type: 'explicit' }]),
       {},
     );
-    expect(both.matches.map((m) => m.mod.value)).toEqual([10]);
-    expect(both.unmatched).toBe(1);
+    // The item has both lines' life, so the search asks for their sum.
+    expect(both.matches.map((m) => [m.mod.value, m.min])).toEqual([[22, 19]]);
+    expect(both.unmatched).toBe(0);
     expect(matchMods(parseItem(F.UNIQUE_EN), index, italian)).toEqual({
       matches: [],
       unmatched: 0,
@@ -207,5 +209,105 @@ describe('buildQuery', () => {
       stats: [],
       ...extra,
     });
+  });
+});
+
+describe('matchMods on real item lines', () => {
+  const fixture = indexStats(FIXTURE_STATS);
+  const match = (text: string) => matchMods(parseItem(text), fixture, {});
+  const summary = (text: string) => {
+    const { matches, unmatched } = match(text);
+    return {
+      matches: matches.map((m) => [m.id, m.mod.values, m.min]),
+      ticks: initialTicks(matches),
+      unmatched,
+    };
+  };
+
+  it.each([
+    [
+      'an advanced copy: the implicit header marks its line, headers are no lines',
+      F.ADVANCED_RING_EN,
+      {
+        matches: [
+          ['implicit.stat_all_res', [8], 7],
+          ['explicit.stat_life', [62], 55],
+          ['explicit.stat_all_res', [18], 16],
+        ],
+        ticks: [false, true, true],
+        unmatched: 0,
+      },
+    ],
+    [
+      'an implicit-only stat with the unscalable note',
+      F.ADVANCED_CROSSBOW_EN,
+      { matches: [['implicit.stat_grenade', [], null]], ticks: [false], unmatched: 0 },
+    ],
+    [
+      'accuracy on armour is the global stat',
+      F.HELMET_EN,
+      { matches: [['explicit.stat_accuracy', [128], 115]], ticks: [true], unmatched: 0 },
+    ],
+    [
+      'accuracy on a weapon is the local stat',
+      `${F.ADVANCED_CROSSBOW_EN}\n{ Prefix Modifier }\n+128(124-167) to Accuracy Rating`,
+      {
+        matches: [
+          ['implicit.stat_grenade', [], null],
+          ['explicit.stat_accuracy_local', [128], 115],
+        ],
+        ticks: [false, true],
+        unmatched: 0,
+      },
+    ],
+    [
+      'relic lines are sanctum stats',
+      F.RELIC_EN,
+      {
+        matches: [
+          ['sanctum.stat_1416455556', [4], 3],
+          ['sanctum.stat_fountains', [14], 12],
+        ],
+        ticks: [true, true],
+        unmatched: 0,
+      },
+    ],
+    [
+      'a plural line meets a singular stat; reduced lines meet the increased stat, negated',
+      F.BELT_EN,
+      {
+        matches: [
+          ['implicit.stat_charm_slot', [2], 1],
+          ['explicit.stat_bleed_duration', [-25], null],
+          ['explicit.stat_attr_req', [-20], null],
+        ],
+        ticks: [false, true, true],
+        unmatched: 0,
+      },
+    ],
+    [
+      "a hybrid mod's share of a stat adds to the other mod's; armour on a shield is local",
+      F.HYBRID_SHIELD_EN,
+      {
+        matches: [
+          ['explicit.stat_armour_local', [40], 36],
+          ['explicit.stat_life', [60], 54],
+        ],
+        ticks: [true, true],
+        unmatched: 0,
+      },
+    ],
+    [
+      'a usage line is not a line that cannot be searched',
+      F.JEWEL_EN,
+      { matches: [['explicit.stat_dex', [12], 10]], ticks: [true], unmatched: 0 },
+    ],
+  ])('%s', (_, text, expected) => {
+    expect(summary(text)).toEqual(expected);
+  });
+
+  it('a relic line is not the player stat of the same text', () => {
+    const ids = match(F.RELIC_EN).matches.map((m) => m.id);
+    expect(ids).not.toContain('explicit.stat_2250533757');
   });
 });

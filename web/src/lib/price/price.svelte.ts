@@ -203,8 +203,15 @@ export class PriceCheck {
     try {
       if (!isComplete(this.data) && Date.now() - this.data.loadedAt > STALE_MS) {
         try {
-          // The player's ticks stand: only the league is chosen again.
-          this.adopt(await this.cache.reload(), false);
+          const fresh = await this.cache.reload();
+          const ticked = new Set(
+            this.matches.filter((_, i) => this.ticks[i]).map((m) => m.tradeText),
+          );
+          this.adopt(fresh, false);
+          // Matches made on the shipped lists carry their ids, which the trade refuses: match
+          // again on the new lists, keeping the player's ticks by stat text.
+          this.matchItem(item);
+          this.ticks = this.matches.map((m) => ticked.has(m.tradeText));
         } catch {
           // The data in hand still serves.
         }

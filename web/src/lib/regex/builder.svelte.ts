@@ -11,6 +11,7 @@ import {
 } from './data';
 import { generate } from './generate';
 import { importString } from './import';
+import { conditionValue } from './display';
 import { ITALIAN } from './italian';
 import {
   CATEGORIES,
@@ -213,11 +214,12 @@ export class RegexBuilder {
     groups[active].conditions.push(freshCopy(c));
   }
 
-  setValue(c: Condition, text: string, category: Grouped = this.category as Grouped): void {
-    const n = text.trim() === '' ? null : Number(text.replace(',', '.'));
-    const value = n === null || Number.isNaN(n) ? null : n;
+  /** Sets the typed minimum; false (and no minimum) for a text the modifier's values never take. */
+  setValue(c: Condition, text: string, category: Grouped = this.category as Grouped): boolean {
+    const value = conditionValue(c, text);
     for (const g of this.groups(category))
-      for (const x of g.conditions) if (x.id === c.id) x.value = value;
+      for (const x of g.conditions) if (x.id === c.id) x.value = value ?? null;
+    return value !== undefined;
   }
 
   removeCondition(
@@ -263,10 +265,11 @@ export class RegexBuilder {
     else list.push(freshCopy(c));
   }
 
-  setUnwantedValue(c: Condition, text: string): void {
-    const n = text.trim() === '' ? null : Number(text);
+  setUnwantedValue(c: Condition, text: string): boolean {
+    const value = conditionValue(c, text);
     for (const x of this.settings.waystone.modifier.unwantedMods)
-      if (x.id === c.id) x.value = n === null || Number.isNaN(n) ? null : n;
+      if (x.id === c.id) x.value = value ?? null;
+    return value !== undefined;
   }
 
   reset(): void {

@@ -79,7 +79,8 @@ export function tokenToCondition(token: Token, keepPrefix: boolean): Condition {
       ranges.push([Number(a), Number(b)]);
       return '##';
     });
-    out = out.replace(/(?<![\p{L}\d])(\d+)(?![\p{L}\d])/gu, (_, n: string) => {
+    // A fixed number loses the "+" before it: "+5 to" becomes "# to".
+    out = out.replace(/(?<![\p{L}\d+])\+?(\d+)(?![\p{L}\d])/gu, (_, n: string) => {
       fixed.push(Number(n));
       return '#';
     });

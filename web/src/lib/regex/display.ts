@@ -33,8 +33,21 @@ export function displayName(c: Condition, category: Category): string {
   if (category === 'vendor' && c.id >= 0 && VENDOR_ROWS[c.id]?.en === c.regex)
     return vendorLabel(c.id);
   let name = c.name.replaceAll('|', ' • ');
-  if (category !== 'relic' && takesValue(c, category)) name = name.replace(/^##?/, '');
+  if (/^##?%/.test(c.name) && (c.ranges[0]?.[0] ?? 0) > 0) name = name.replace(/^##?/, '');
   return name.replaceAll('##', '#');
+}
+
+/**
+ * The minimum a value field holds: null when it is empty, undefined when the text is no value
+ * the modifier can have. Values are whole numbers, or tenths for a modifier whose range is in
+ * tenths (the dodge roll distance of relics).
+ */
+export function conditionValue(c: Condition, text: string): number | null | undefined {
+  const t = text.trim();
+  if (t === '') return null;
+  const tenths = c.ranges.some((r) => r.some((n) => !Number.isInteger(n)));
+  const shape = tenths ? /^\d+(?:[.,]\d)?$/ : /^\d+$/;
+  return shape.test(t) ? Number(t.replace(',', '.')) : undefined;
 }
 
 export function valuePlaceholder(c: Condition): string {

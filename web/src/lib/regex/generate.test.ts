@@ -61,7 +61,7 @@ describe('conditions from modifier texts', () => {
       undefined,
     ],
     ['Gain 5 Sacred Water', 'Gain # Sacred Water', [], [5]],
-    ['Line one (1-2)\nLine [two] +3', 'Line one ##|Line two +#', [[1, 2]], [3]],
+    ['Line one (1-2)\nLine [two] +3', 'Line one ##|Line two #', [[1, 2]], [3]],
     ['Players have -(10-20)% to all', 'Players have -##% to all', [[10, 20]], undefined],
   ])('%s', (rawText, name, ranges, fixed) => {
     const c = tokenToCondition(
@@ -337,17 +337,101 @@ describe('generate(import(generate(s))) = generate(s)', () => {
         s.relic.resultSettings.customText = '"abc"';
       },
     ],
+    [
+      'vendor',
+      (s) => {
+        s.vendor.filters = [1, 55];
+        s.vendor.groups = [
+          { id: 0, conditions: [vendorRow(37), vendorRow(38)] },
+          { id: 1, conditions: [vendorRow(14), vendorRow(27)] },
+        ];
+      },
+    ],
+    [
+      'waystone',
+      (s) => {
+        s.waystone.groups = [
+          { id: 0, conditions: [freshCopy(token(-1430091794)), freshCopy(token(77103355))] },
+          { id: 1, conditions: [withValue(token(401), 20)] },
+        ];
+        s.waystone.modifier.round10 = false;
+        s.waystone.itemRarity = '35';
+        s.waystone.rareMonsters = '12';
+      },
+    ],
+    [
+      'tablet',
+      (s) => {
+        s.tablet.rarity.magic = true;
+        s.tablet.modifier.usesRemaining = true;
+        s.tablet.modifier.numUsesRemaining = 12;
+        s.tablet.type.breach = true;
+        s.tablet.groups = [{ id: 0, conditions: [withValue(token(700105), 15)] }];
+      },
+    ],
+    [
+      'tablet',
+      (s) => {
+        s.tablet.modifier.usesRemaining = true;
+        s.tablet.modifier.numUsesRemaining = 4;
+      },
+    ],
+    [
+      'relic',
+      (s) => {
+        const dodge = relics.suffixes.find((c) => c.id === 10)!;
+        const maxHonour = relics.suffixes.find((c) => c.id === 30)!;
+        s.relic.groups = [
+          { id: 0, conditions: [withValue(dodge, 0.5), withValue(maxHonour, 3)] },
+          { id: 1, conditions: [withValue(relics.prefixes[1], 20)] },
+        ];
+      },
+    ],
+    [
+      'item',
+      (s) => {
+        s.item.resultSettings.customText = '"a b"';
+        s.item.resultSettings.excludeKeywords = 'ward';
+      },
+    ],
   ];
 
-  it.each(cases.map((c, i) => [i, ...c] as const))('case %i: %s', (_, category, fill) => {
-    const s = defaultSettings();
-    fill(s);
-    const first = generate(category, s, ctx('en'));
-    expect(first.length).toBeGreaterThan(0);
-    const { settings } = importString(category, first, sources);
-    const again = defaultSettings();
-    (again as unknown as Record<string, unknown>)[category] = settings;
-    expect(generate(category, again, ctx('en'))).toBe(first);
+  const languages = ['en', 'it', 'both'] as const;
+  it.each(cases.flatMap((c, i) => languages.map((language) => [i, c[0], language, c[1]] as const)))(
+    'case %i: %s in %s',
+    (_, category, language, fill) => {
+      const s = defaultSettings();
+      fill(s);
+      const first = generate(category, s, ctx(language));
+      expect(first.length).toBeGreaterThan(0);
+      const { settings } = importString(category, first, sources);
+      const again = defaultSettings();
+      (again as unknown as Record<string, unknown>)[category] = settings;
+      expect(generate(category, again, ctx(language))).toBe(first);
+      // What the builder wrote comes back as its options, not as custom text or free text (a
+      // free-text condition is named by its own fragment).
+      expect(settings.resultSettings.customText).toBe(s[category].resultSettings.customText);
+      if ('groups' in settings)
+        expect(
+          settings.groups.flatMap((g) => g.conditions).filter((c) => c.name === c.regex),
+        ).toEqual([]);
+    },
+  );
+
+  it.each([
+    ['vendor', '"y: r|: raro" "re res|za al fuoco"', 2],
+    ['waystone', '"cold|fre|ed mov|movim"', 2],
+    ['tablet', '"y: m|: magico" "(1[2-8]) u[st]"', 2],
+  ] as const)('%s: %s is all options, in either language', (category, text, count) => {
+    const { settings, result } = importString(category, text, sources);
+    const groups = 'groups' in settings ? settings.groups : [];
+    const free = groups.flatMap((g) => g.conditions).filter((c) => c.name === c.regex);
+    expect([result.count, result.leftover, settings.resultSettings.customText, free]).toEqual([
+      count,
+      '',
+      '',
+      [],
+    ]);
   });
 });
 

@@ -4,6 +4,7 @@ import type { ItalianTable } from './data';
 import type { AllSettings, Category, Condition, Group, TabletType } from './model';
 import { TABLET_TYPES, defaultSettings, freshCopy } from './model';
 import { atLeast, atLeastBounded } from './patterns';
+import { usesTerm } from './generate';
 import { FILTER_SECTIONS, VENDOR_ROWS } from './tables';
 
 export interface Term {
@@ -103,12 +104,69 @@ function reverse(kind: 'bounded' | 'plain'): Map<string, number> {
         if (p && !map.has(p)) map.set(p, v);
       }
     }
+    // Minimums in tenths (a relic's dodge roll distance) have patterns of their own.
+    if (kind === 'bounded')
+      for (let tenths = 1; tenths < 100; tenths++) {
+        if (tenths % 10 === 0) continue;
+        const p = atLeastBounded((tenths / 10).toFixed(1), false);
+        if (p && !map.has(p)) map.set(p, tenths / 10);
+      }
     patternValues.set(kind, map);
   }
   return map;
 }
-const valueOfPattern = (pattern: string) => reverse('bounded').get(pattern) ?? null;
-const valueOfPlainPattern = (pattern: string) => reverse('plain').get(pattern) ?? null;
+// Set while one import runs when a minimum's pattern is one only an unrounded minimum gives:
+// the string was written with rounding off.
+let unrounded = false;
+
+function readValue(pattern: string, kind: 'bounded' | 'plain'): number | null {
+  const value = reverse(kind).get(pattern) ?? null;
+  if (value !== null) {
+    const rounded =
+      kind === 'bounded' ? atLeastBounded(String(value), true) : atLeast(String(value), true);
+    if (rounded !== pattern) unrounded = true;
+  }
+  return value;
+}
+const valueOfPattern = (pattern: string) => readValue(pattern, 'bounded');
+const valueOfPlainPattern = (pattern: string) => readValue(pattern, 'plain');
+
+type Form = { re: string; num?: 'a' | 'b' };
+type FormTable = Record<string, { re: string; num?: 'a' | 'b'; en?: Form }>;
+
+/**
+ * Whether an alternative is a fragment in one form (the typed minimum before or after it): its
+ * minimum (null for none), or undefined when it is not that form.
+ */
+function formValue(alt: string, form: Form): number | null | undefined {
+  if (alt === form.re) return null;
+  const around = `.*${form.re}`;
+  if (form.num === 'b' && alt.endsWith(around) && alt.length > around.length)
+    return valueOfPattern(alt.slice(0, alt.length - around.length)) ?? undefined;
+  const after = `${form.re}.*`;
+  if (form.num === 'a' && alt.startsWith(after) && alt.length > after.length)
+    return valueOfPattern(alt.slice(after.length)) ?? undefined;
+  return undefined;
+}
+
+/** The alternative as one of a condition's forms: English, English alternate or Italian. */
+function conditionForm(
+  alt: string,
+  c: Condition,
+  table: FormTable | undefined,
+  translationsOnly = false,
+): number | null | undefined {
+  const entry = table?.[String(c.id)];
+  const forms: Form[] = [];
+  if (!translationsOnly && c.regex) forms.push({ re: c.regex, num: 'b' });
+  if (entry?.en) forms.push(entry.en);
+  if (entry) forms.push(entry);
+  for (const form of forms) {
+    const value = formValue(alt, form);
+    if (value !== undefined) return value;
+  }
+  return undefined;
+}
 
 class Recogniser {
   private nextFree = -1;
@@ -131,35 +189,40 @@ class Recogniser {
     id: number,
     alts: string[],
     conditions: Condition[],
-    italian?: Record<string, { re: string }>,
+    italian?: FormTable,
   ): { group: Group; recognised: Condition[] } {
     const group: Group = { id, conditions: [] };
     const recognised: Condition[] = [];
     for (const alt of alts) {
+      // The other language's form of an option this term already names is that same option.
+      if (recognised.some((g) => conditionForm(alt, g, italian, true) !== undefined)) continue;
+      // A whole form of an option (its English, English alternate or Italian fragment, with or
+      // without a minimum) names it; otherwise the option whose English fragment the
+      // alternative holds, the longest such.
       let best: Condition | undefined;
+      let value: number | null | undefined;
       for (const c of conditions) {
-        if (c.regex && alt.includes(c.regex) && (!best || c.regex.length > best.regex.length))
+        value = conditionForm(alt, c, italian);
+        if (value !== undefined) {
           best = c;
+          break;
+        }
+      }
+      if (!best) {
+        value = null;
+        for (const c of conditions) {
+          if (c.regex && alt.includes(c.regex) && (!best || c.regex.length > best.regex.length))
+            best = c;
+        }
       }
       if (best && !group.conditions.some((g) => g.id === best.id)) {
         const copy = freshCopy(best);
-        const suffix = `.*${best.regex}`;
-        if (alt.endsWith(suffix) && alt.length > suffix.length)
-          copy.value = valueOfPattern(alt.slice(0, alt.length - suffix.length));
+        copy.value = value ?? null;
         group.conditions.push(copy);
         recognised.push(copy);
         continue;
       }
-      // The Italian form of an option this term already names is that same option.
-      const italianOfKnown =
-        italian &&
-        recognised.some((g) => {
-          const re = italian[String(g.id)]?.re;
-          return (
-            re !== undefined && (alt === re || alt.endsWith(`.*${re}`) || alt.startsWith(`${re}.*`))
-          );
-        });
-      if (!italianOfKnown) group.conditions.push(this.freeText(alt));
+      group.conditions.push(this.freeText(alt));
     }
     this.count += recognised.length;
     return { group, recognised };
@@ -247,14 +310,19 @@ function importVendor(s: AllSettings, parsed: ParsedString, r: Recogniser, lefto
       continue;
     }
     const conditions: Condition[] = [];
+    // Rows this term names: the Italian fragment of one of them is that same row.
+    const named = new Set<number>();
     for (const alt of alternatives(term.text)) {
-      const frags = vendorFragments(alt);
+      const italianOf = VENDOR_ROWS.filter((v) => v.it === alt);
+      if (italianOf.some((v) => named.has(v.index))) continue;
+      const frags = vendorFragments(alt) ?? (italianOf.length ? [italianOf[0].en] : null);
       if (!frags) {
         conditions.push(r.freeText(alt));
         continue;
       }
       for (const f of frags) {
         const row = VENDOR_ROWS.find((v) => v.en === f);
+        if (row) named.add(row.index);
         if (!row) {
           conditions.push(r.freeText(f));
         } else if (FILTER_SECTIONS.includes(row.section)) {
@@ -327,25 +395,56 @@ function readTier(text: string, w: AllSettings['waystone']): boolean {
   return true;
 }
 
-const BONUS_PREFIXES: [string, keyof AllSettings['waystone']][] = [
-  ['m q.*', 'itemQuantity'],
-  ['m rar.*', 'itemRarity'],
-  ['p c.*', 'waystoneDropChance'],
-  ['c m.*', 'magicMonsters'],
-  ['e mo.*', 'rareMonsters'],
+const BONUS_PREFIXES: [string, string, keyof AllSettings['waystone']][] = [
+  ['m q.*', 'di oggetti:.*', 'itemQuantity'],
+  ['m rar.*', 'degli oggetti:.*', 'itemRarity'],
+  ['p c.*', 'e guida:.*', 'waystoneDropChance'],
+  ['c m.*', 'magici:.*', 'magicMonsters'],
+  ['e mo.*', 'i rari:.*', 'rareMonsters'],
 ];
 
-/** A bonus term ("m q.*([2-9].|\\d..)%"): sets that minimum. */
+/** A bonus term ("m q.*([2-9].|\\d..)%", in either language or both): sets that minimum. */
 function readBonus(text: string, w: AllSettings['waystone']): boolean {
-  const english = alternatives(text)[0] ?? '';
-  for (const [prefix, key] of BONUS_PREFIXES) {
-    if (!english.startsWith(prefix) || !english.endsWith('%')) continue;
-    const value = valueOfPlainPattern(english.slice(prefix.length, -1));
+  const first = alternatives(text)[0] ?? '';
+  for (const [en, it, key] of BONUS_PREFIXES) {
+    const prefix = first.startsWith(en) ? en : first.startsWith(it) ? it : '';
+    if (!prefix || !first.endsWith('%')) continue;
+    const value = valueOfPlainPattern(first.slice(prefix.length, -1));
     if (value === null) return false;
     (w as unknown as Record<string, string>)[key] = String(value);
     return true;
   }
   return false;
+}
+
+// A tablet's rarity in either language's words.
+const TABLET_RARITY: Record<string, 'normal' | 'magic'> = {
+  'y: n': 'normal',
+  ': normale': 'normal',
+  'y: m': 'magic',
+  ': magico': 'magic',
+};
+
+function readTabletRarity(text: string): { normal: boolean; magic: boolean } | null {
+  const bare = text.startsWith('(') && text.endsWith(')') ? text.slice(1, -1) : text;
+  const alts = alternatives(bare);
+  // The builder's own "y: (n|m)", and one rarity in one or both languages.
+  const grouped = /^y: \(?([nm](?:\|[nm])*)\)?$/.exec(text);
+  const words = grouped ? grouped[1].split('|').map((l) => `y: ${l}`) : alts;
+  if (!words.every((w) => TABLET_RARITY[w])) return null;
+  return {
+    normal: words.some((w) => TABLET_RARITY[w] === 'normal'),
+    magic: words.some((w) => TABLET_RARITY[w] === 'magic'),
+  };
+}
+
+/** A uses term: the number of uses it asks for at least (null when it is not one the builder
+ *  writes), or undefined when the term is no uses term. */
+function readUses(text: string): number | null | undefined {
+  const m = /^(.*) (us|u\[st\])$/.exec(text);
+  if (!m) return undefined;
+  for (let n = 1; n <= 18; n++) if (usesTerm(n, 'en') === `"${m[1]} us"`) return n;
+  return m[2] === 'us' ? null : undefined;
 }
 
 const TABLET_FRAGMENTS: Record<string, TabletType> = {
@@ -363,6 +462,7 @@ export function importString(
   src: Sources,
 ): { settings: AllSettings[Category]; result: ImportResult } {
   const all = defaultSettings();
+  unrounded = false;
   const parsed = parseTerms(input);
   const r = new Recogniser();
   const leftover: string[] = [];
@@ -425,17 +525,17 @@ export function importString(
         leftover.push(quoted(term));
         continue;
       }
-      const rarity = /^y: \(?([nm](?:\|[nm])*)\)?$/.exec(term.text);
+      const rarity = readTabletRarity(term.text);
       if (rarity) {
-        for (const l of rarity[1].split('|')) {
-          if (l === 'n') t.rarity.normal = true;
-          else t.rarity.magic = true;
-        }
+        if (rarity.normal) t.rarity.normal = true;
+        if (rarity.magic) t.rarity.magic = true;
         r.count++;
         continue;
       }
-      if (term.text.endsWith(' us')) {
+      const uses = readUses(term.text);
+      if (uses !== undefined) {
         t.modifier.usesRemaining = true;
+        if (uses !== null) t.modifier.numUsesRemaining = uses;
         r.count++;
         continue;
       }
@@ -457,6 +557,8 @@ export function importString(
     });
     importGroups('relic', all, kept, src, r, leftover);
   }
+  if (unrounded && (category === 'waystone' || category === 'tablet'))
+    all[category].modifier.round10 = false;
   all[category].resultSettings.customText = [...leftover, ...loose].join(' ');
   return { settings: all[category], result: { count: r.count, leftover: leftover.join(' ') } };
 }

@@ -77,6 +77,15 @@ describe('line forms', () => {
     ['Successfully allocated passive skill id: , name: x', null],
   ])('passive line %j', (text, result) => expect(passiveLine(T + text)).toEqual(result));
 
+  it('reads a line of many passive markers once', () => {
+    // A pattern looked for the comma from every marker: 14 s for this line.
+    const markers = 'Successfully allocated passive skill id: a'.repeat(20_000);
+    expect(passiveLine(T + markers)).toBeNull();
+    expect(passiveLine(T + markers + ',')?.id).toBe(
+      'a' + markers.slice('Successfully allocated passive skill id: a'.length),
+    );
+  });
+
   it.each([
     [': Anna (Witch) is now level 12', { name: 'Anna', cls: 'Witch', level: 12 }],
     [': Anna (Strega) è ora al livello 12', { name: 'Anna', cls: 'Strega', level: 12 }],

@@ -109,13 +109,17 @@ export function isPlaceholderScene(name: string): boolean {
   return name === '(null)' || name === '(unknown)' || actBanner(name) !== null;
 }
 
-const PASSIVE = /Successfully (un)?allocated passive skill id: ([^,]*),/;
+const PASSIVE = /Successfully (un)?allocated passive skill id: /;
 
 export function passiveLine(line: string): { allocated: boolean; id: string } | null {
   if (!line.includes('allocated passive skill id: ')) return null;
   const match = PASSIVE.exec(line);
   if (!match) return null;
-  const id = match[2].trim();
+  // The comma is looked for once: a pattern would rescan the line from every marker.
+  const start = match.index + match[0].length;
+  const comma = line.indexOf(',', start);
+  if (comma < 0) return null;
+  const id = line.slice(start, comma).trim();
   return id ? { allocated: match[1] === undefined, id } : null;
 }
 

@@ -123,4 +123,24 @@ describe('reward detector', () => {
     const lines = [area('G1_11'), at('10:00:05', ': You have received 2 Passive Skill Points')];
     expect(fromHistory(lines)).toEqual(['sp_crowbell']);
   });
+
+  // Long lines of repeated openers: the patterns once rescanned the rest of the line from each
+  // one (5 s for 20,000 "+20"); now each line is read in a bounded number of passes.
+  it.each([
+    ['+20', [] as string[]],
+    ['+40', []],
+    ['+5', []],
+    ['+1%', []],
+    ['%', []],
+    ['Recovery', []],
+    ['Flask ', []],
+    ['+1%[Resistances|', []],
+  ])('%j 20,000 times proves nothing', (unit, ids) => {
+    expect(run([at('10:00:05', ': You have received ' + unit.repeat(20_000))])).toEqual(ids);
+  });
+
+  it('"%" and "maximum Life" far apart on a long line still prove the life reward', () => {
+    const line = ': You have received 5%' + ' of'.repeat(20_000) + ' maximum Life';
+    expect(run([at('10:00:05', line)])).toEqual(['life_molten']);
+  });
 });

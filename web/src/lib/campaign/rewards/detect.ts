@@ -63,7 +63,10 @@ export const LATE_ACTS: Record<string, { points: string[]; spirit?: string; life
 
 const SKILL_POINT = /passive skill points?|punt[oi] abilità passiva/i;
 const NOT_SKILL_POINT = /weapon set|set di armi|atlas|atlante/i;
-const RESISTANCE = /\+(\d+)%\s*\S+\s*\[Resistances\|([^\]]*)\]/i;
+// Log lines are outside text, so no pattern here may rescan the rest of a line from each of its
+// starts: "a word" is a run of at most 64 non-blanks (no word of the game is longer), a name
+// inside brackets at most 100 characters, and "x followed later by y" is read by `before`.
+const RESISTANCE = /\+(\d+)%\s*\S{1,64}\s*\[Resistances\|([^\]]{0,100})\]/i;
 const ELEMENT: [RegExp, 'cold' | 'fire' | 'lightning'][] = [
   [/Cold Resistance|Resistenza al Freddo/i, 'cold'],
   [/Fire Resistance|Resistenza al Fuoco/i, 'fire'],
@@ -77,17 +80,31 @@ export const TRIAL_BY_ELEMENT = {
 };
 const ALL_ELEMENTAL =
   /to all Elemental Resistances|a tutte le \[Resistances\|Resistenze\] Elementali/i;
-const SPIRIT = /\+(\d+)\s*\S+\s*\[Spirit\|/i;
-const SPIRIT_40 = /\+40\s*\S+\s*\[Spirit\|/i;
+const SPIRIT = /\+(\d+)\s*\S{1,64}\s*\[Spirit\|/i;
+const SPIRIT_40 = /\+40\s*\S{1,64}\s*\[Spirit\|/i;
 const LIFE = /maximum Life|Vita massima/i;
-const LIFE_20 = /\+20\s*\S+\s*(maximum Life|Vita massima)/i;
-const LIFE_PERCENT = /%.*maximum Life|Vita massima aumentata/i;
-const MANA_PERCENT = /%.*maximum Mana|Mana massimo aumentato/i;
+const LIFE_20 = /\+20\s*\S{1,64}\s*(maximum Life|Vita massima)/i;
+
+/** Whether `first` occurs and `then` occurs somewhere after it, in any letter case. */
+function before(line: string, first: string, then: string): boolean {
+  const text = line.toLowerCase();
+  const at = text.indexOf(first);
+  return at >= 0 && text.indexOf(then, at + first.length) >= 0;
+}
+
+const lifePercent = (line: string) =>
+  before(line, '%', 'maximum life') || line.toLowerCase().includes('vita massima aumentata');
+const manaPercent = (line: string) =>
+  before(line, '%', 'maximum mana') || line.toLowerCase().includes('mana massimo aumentato');
+const flask = (line: string) =>
+  before(line, 'recovery', 'flask') ||
+  before(line, 'flask', 'recovery') ||
+  before(line, 'recupero', '[flask|');
 const CHARM = /\[Charm\]|\[Charm\|/i;
 const VENOM = /Stun Threshold|Ailment\s*Threshold|Mana Regeneration|Rigenerazione del Mana/i;
-const FLASK = /Recovery.*Flask|Flask.*Recovery|Recupero.*\[Flask\|/i;
 const ALL_ATTRIBUTES = /\+5\s*to\s*all\s*Attributes|\+5\s*a\s*tutti\s*gli\s*Attributi/i;
-const ONE_ATTRIBUTE = /\+5\s*(?:\S+\s*|all')(?:\[Attributes\|)?(Strength|Dexterity|Intelligence)/i;
+const ONE_ATTRIBUTE =
+  /\+5\s*(?:\S{1,64}\s*|all')(?:\[Attributes\|)?(Strength|Dexterity|Intelligence)/i;
 export const TRIAL_BY_ATTRIBUTE: Record<string, string> = {
   strength: 'choice_trial_ngamahu',
   dexterity: 'choice_trial_tawhoa',
@@ -139,11 +156,11 @@ export function detect(
     if (late) {
       if (skillPoint) prove(firstOpen(late.points));
       else if (SPIRIT_40.test(line)) prove(late.spirit);
-      else if (LIFE_PERCENT.test(line)) prove(late.life);
+      else if (lifePercent(line)) prove(late.life);
       continue;
     }
     const swap = SWAP_BY_AREA[areaId];
-    if (swap && (CHARM.test(line) || FLASK.test(line))) {
+    if (swap && (CHARM.test(line) || flask(line))) {
       prove(swap);
       continue;
     }
@@ -166,13 +183,13 @@ function classify(
   if (spirit) return Number(spirit[1]) >= 40 ? 'spirit_lythara' : firstOpen(SPIRIT_ORDER);
   if (LIFE.test(line)) {
     if (LIFE_20.test(line)) return 'life_candlemass';
-    if (LIFE_PERCENT.test(line)) return 'life_molten';
+    if (lifePercent(line)) return 'life_molten';
     return firstOpen(['life_candlemass', 'life_molten']);
   }
-  if (MANA_PERCENT.test(line)) return 'mana_silent';
+  if (manaPercent(line)) return 'mana_silent';
   if (CHARM.test(line)) return 'choice_valley';
   if (VENOM.test(line)) return 'choice_venom_vial';
-  if (FLASK.test(line)) return 'choice_abandoned';
+  if (flask(line)) return 'choice_abandoned';
   if (ALL_ATTRIBUTES.test(line)) return 'choice_seven_pillars';
   const attribute = ONE_ATTRIBUTE.exec(line);
   if (attribute) return TRIAL_BY_ATTRIBUTE[attribute[1].toLowerCase()];
