@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
-  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libx11-dev libxext-dev libxi-dev libxtst-dev libxres-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libx11-dev libxext-dev libxi-dev libxtst-dev libxres-dev libx11-xcb-dev libxcb1-dev
   libsodium-dev nlohmann-json3-dev libcpp-httplib-dev libcurl4-openssl-dev libsecret-1-dev
   dbus gnome-keyring libsecret-tools
   libespeak-ng-dev espeak-ng-data libsndfile1-dev libpulse-dev pulseaudio pulseaudio-utils

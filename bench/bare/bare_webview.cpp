@@ -2,7 +2,8 @@
 // (memory, idle CPU, the page -> host -> page round trip). It holds nothing of the program:
 // one window, one web view, optionally an `ipc` message handler with reply.
 //
-// Usage: bare_webview [--ipc] [--automation] [--views N] [--related] [--size WxH] [FILE|URL]
+// Usage: bare_webview [--ipc] [--automation] [--views N] [--related] [--size WxH]
+//                     [--program-render-policy] [FILE|URL]
 //   FILE|URL      what the view loads (a path becomes a file:// address); about:blank if absent
 //   --ipc         registers a script message handler with reply named `ipc` that answers every
 //                 message with the text {"ok":null}, as the program's page channel does
@@ -11,6 +12,8 @@
 //   --related     creates the second and later views related to the first, so they share its
 //                 web process
 //   --size WxH    window size in logical pixels (default 640x860)
+//   --program-render-policy  draws as the program does on this machine (without compositing
+//                 when there is no GPU); otherwise the engine's own default
 // Web data (local storage, caches) goes under $XDG_DATA_HOME/bare-webview, as the program keeps
 // its own under its data folder. It ends when any of its windows is closed, or on SIGTERM/SIGINT.
 #include <glib-unix.h>
@@ -24,12 +27,15 @@
 #include <string>
 #include <vector>
 
+#include "shell/gtk/render_policy.h"
+
 namespace {
 
 struct Options {
   bool ipc = false;
   bool automation = false;
   bool related = false;
+  bool program_policy = false;
   int views = 1;
   int width = 640, height = 860;
   std::string target = "about:blank";
@@ -68,6 +74,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.automation = true;
     } else if (a == "--related") {
       o.related = true;
+    } else if (a == "--program-render-policy") {
+      o.program_policy = true;
     } else if (a == "--views" && i + 1 < argc) {
       o.views = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--size" && i + 1 < argc) {
@@ -90,7 +98,9 @@ bool parse(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) {
-    std::fprintf(stderr, "usage: %s [--ipc] [--automation] [--views N] [--related] [--size WxH] [FILE|URL]\n",
+    std::fprintf(stderr,
+                 "usage: %s [--ipc] [--automation] [--views N] [--related] [--size WxH] "
+                 "[--program-render-policy] [FILE|URL]\n",
                  argv[0]);
     return 2;
   }
@@ -118,11 +128,17 @@ int main(int argc, char** argv) {
       webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc", nullptr);
     }
     const bool related = o.related && first_view;
+    // The policy is set before the view exists: a view told to change it later may start its
+    // page again.
+    WebKitSettings* settings = webkit_settings_new();
+    if (o.program_policy) wm::shell::gtk::apply_acceleration_policy(settings);
     auto* view = WEBKIT_WEB_VIEW(
-        related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view, "user-content-manager",
-                               content, "is-controlled-by-automation", o.automation, nullptr)
-                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
-                               "is-controlled-by-automation", o.automation, nullptr));
+        related
+            ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view, "user-content-manager", content,
+                           "settings", settings, "is-controlled-by-automation", o.automation, nullptr)
+            : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                           "settings", settings, "is-controlled-by-automation", o.automation, nullptr));
+    g_object_unref(settings);
     g_object_unref(content);
     if (!first_view) first_view = view;
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -1,9 +1,19 @@
 // Measures the program against a bare WebKitGTK window (build-test/bench/bare_webview) in the same
 // run: memory (PSS of every process each one runs, idle on its page, then with one and two
 // widget windows open) and the page -> host -> page round trip of the `ipc` message handler.
+// The bare window draws under the program's render policy (without compositing on a machine
+// without a GPU, as the program does), showing a trivial page and then the program's own front
+// end, so each figure of the program has both baselines beside it.
 //   node bench/footprint.js        (under a display: tools/with-display.sh)
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import {
+  existsSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  statSync,
+  writeFileSync,
+} from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, normalize } from 'node:path';
 import { tmpdir } from 'node:os';
@@ -14,6 +24,7 @@ import {
   envFor,
   freePort,
   makeFolders,
+  onboardedFolders,
   processesIn,
   repo,
   sleep,
@@ -143,7 +154,7 @@ const mainPage = `http://127.0.0.1:${server.address().port}/`;
 
 async function bareRun(args, url) {
   const folders = makeFolders();
-  const s = await bareSession(folders, ['--ipc', ...args, url]);
+  const s = await bareSession(folders, ['--ipc', '--program-render-policy', ...args, url]);
   await s.browser.url(url);
   await sleep(SETTLE_MS);
   const memory = pss(folders);
@@ -169,9 +180,12 @@ try {
   await three.s.close();
   await sleep(1000);
 
-  // The program: idle on the main page, then with one and two widgets.
-  const app = await App.start({ mode: 'target' });
-  await app.waitForSelector('.app-shell');
+  // The program: idle on the main page (a profile past the first-start guide, moved on from the
+  // waiting screen), then with one and two widgets.
+  const app = await App.start({ mode: 'target', folders: onboardedFolders() });
+  await app.waitForSelector('.waiting-screen .btn-primary');
+  await app.exec(() => document.querySelector('.waiting-screen .btn-primary').click());
+  await app.waitForSelector('.view-tabs');
   await sleep(SETTLE_MS);
   const idle = pss(app.folders);
   // The heads-up first, then a widget of a kind with an empty body (BENCH_EMPTY_FIRST=1 swaps them).
@@ -207,7 +221,12 @@ try {
     `   each +${mb((x.total - base.total) / n)} PSS, +${mb((x.uss - base.uss) / n)} USS`;
   const ratio = (x) =>
     `   ${(x.total / b).toFixed(2)}x / ${(x.total / m).toFixed(2)}x PSS, ${(x.uss / trivial.memory.uss).toFixed(2)}x / ${(x.uss / same.memory.uss).toFixed(2)}x USS`;
-  console.log(`memory after ${SETTLE_MS} ms idle, all processes of each program:`);
+  const policy = existsSync('/dev/dri') && readdirSync('/dev/dri').some((n) => n.startsWith('renderD'))
+    ? 'the engine default'
+    : 'compositing off';
+  console.log(
+    `memory after ${SETTLE_MS} ms idle, all processes of each program, both drawing with ${policy}:`,
+  );
   row('bare window, trivial page', trivial.memory);
   row('bare, trivial 380x190, 1 view', small1.memory);
   row('bare, trivial 380x190, 3 related', small3.memory, more(small3.memory, small1.memory, 2));

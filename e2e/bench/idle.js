@@ -5,8 +5,9 @@
 // sheets, with the files they use taken from web/build, and no script but the one that steps
 // the waiting indicator as the page does. CPU is the user and
 // system time of every process of the program (host, web and network processes) or of the bare
-// window; the X server's own is not counted. BENCH_COMPOSITING=0 runs both with WebKit's
-// compositing mode off (WEBKIT_DISABLE_COMPOSITING_MODE=1).
+// window; the X server's own is not counted. The bare window draws under the program's render
+// policy (without compositing on a machine without a GPU). BENCH_COMPOSITING=0 runs both with
+// WebKit's compositing mode off (WEBKIT_DISABLE_COMPOSITING_MODE=1) whatever the machine.
 import { readFileSync, writeFileSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -16,6 +17,7 @@ import {
   cleanup,
   launch,
   makeFolders,
+  onboardedFolders,
   processesIn,
   repo,
   sleep,
@@ -149,7 +151,7 @@ async function bareIdle(file, what, args = []) {
   const folders = makeFolders();
   const proc = launch(folders, {
     program: bare,
-    args: [...args, file],
+    args: ['--program-render-policy', ...args, file],
     env: compositingEnv,
   });
   await waitForWindow(proc.pid, 'bare-webview');
@@ -162,8 +164,9 @@ async function bareIdle(file, what, args = []) {
 const pct = (x) => `${x.toFixed(2)} %`;
 const rows = [];
 try {
-  const app = await App.start({ env: compositingEnv });
-  await app.waitForSelector('.waiting-screen');
+  // A profile past the first-start guide opens on the waiting screen, as a returning player's.
+  const app = await App.start({ folders: onboardedFolders(), env: compositingEnv });
+  await app.waitForSelector('.waiting-screen .btn-primary');
   const waitingFile = await snapshot(app, 'waiting');
   const waiting = await idleCpu(app.folders, 'program, waiting screen');
 

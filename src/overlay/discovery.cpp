@@ -44,10 +44,13 @@ bool executable_looks_like_game(const std::optional<std::string>& path) {
 
 std::optional<WindowInfo> find_window_by_title(WindowSystem& ws, std::string_view title) {
   const std::string target(title);
-  for (const WindowHandle w : ws.top_level_windows()) {
-    // The title test before the visibility test: each costs the window system a question, and
-    // almost no window has the game's title. The process comes last, for matches only.
-    auto name = ws.title(w);
+  const std::vector<WindowHandle> windows = ws.top_level_windows();
+  // The titles first, asked all at once: almost no window has the game's title, so the
+  // visibility and the process are asked for matches only.
+  std::vector<std::optional<std::string>> names = ws.titles(windows);
+  for (size_t i = 0; i < windows.size() && i < names.size(); ++i) {
+    const WindowHandle w = windows[i];
+    auto& name = names[i];
     if (!name || name->empty()) continue;
     if (!title_matches(*name, target)) continue;
     if (!ws.is_visible(w)) continue;

@@ -31,6 +31,14 @@ class WindowSystem {
   virtual bool is_visible(WindowHandle window) = 0;
   // The title as the window states it, UTF-8 with invalid bytes replaced; none when it has none.
   virtual std::optional<std::string> title(WindowHandle window) = 0;
+  // The titles of many windows, in their order. A back end that can ask for them all at once
+  // (one round trip to the server, however many windows) answers this itself.
+  virtual std::vector<std::optional<std::string>> titles(const std::vector<WindowHandle>& windows) {
+    std::vector<std::optional<std::string>> out;
+    out.reserve(windows.size());
+    for (const WindowHandle w : windows) out.push_back(title(w));
+    return out;
+  }
   // The frame-inclusive rectangle; none when the window is gone.
   virtual std::optional<Rect> rect(WindowHandle window) = 0;
   // The owning process, 0 when the window does not say.

@@ -1,13 +1,16 @@
 #include "overlay/linux/x11_window_system.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 
 #include "overlay/linux/process_linux.h"
 #include "overlay/linux/x11_connection.h"
@@ -17,6 +20,10 @@ namespace wm::overlay {
 namespace {
 
 using x11::ErrorTrap;
+
+// What we listen for on the windows we answer about (one mask for all: a second selection
+// would replace the first): destruction, and property changes for the kept titles.
+constexpr uint32_t kWatchedEvents = StructureNotifyMask | PropertyChangeMask;
 
 // One property's value, freed on scope exit.
 struct Property {
@@ -28,6 +35,25 @@ struct Property {
     if (data) XFree(data);
   }
 };
+
+// One property reply of XCB's, freed on scope exit.
+struct XcbProperty {
+  xcb_get_property_reply_t* reply = nullptr;
+  ~XcbProperty() { std::free(reply); }
+};
+
+// The reply to a property request, or none when the request failed (the window is gone) or the
+// window lacks the property.
+xcb_get_property_reply_t* property_reply(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+  xcb_generic_error_t* error = nullptr;
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, &error);
+  std::free(error);
+  if (reply && reply->type == XCB_NONE) {
+    std::free(reply);
+    return nullptr;
+  }
+  return reply;
+}
 
 bool get_property(Display* d, ::Window w, Atom name, Atom type, long max_items, Property& out) {
   ErrorTrap trap(d);
@@ -105,6 +131,56 @@ class X11WindowSystem final : public WindowSystem {
       out = wm::text::utf8_lossy(list[0]);
     if (list) XFreeStringList(list);
     XFree(text.value);
+    return out;
+  }
+
+  // Titles are kept per window and dropped when the window's name changes or it is destroyed
+  // (we listen for both on every window asked about), so the search that runs every second
+  // asks the server only about windows it has not seen yet: one round trip for all of those
+  // together, and none for the others, however many. The answers read as title() reads them.
+  std::vector<std::optional<std::string>> titles(const std::vector<WindowHandle>& windows) override {
+    std::lock_guard lock(mutex_);
+    drain();
+    xcb_connection_t* c = XGetXCBConnection(d_);
+    struct Asked {
+      size_t index;
+      xcb_void_cookie_t watch;
+      xcb_get_property_cookie_t net_name, name;
+    };
+    std::vector<Asked> asked;
+    std::vector<std::optional<std::string>> out(windows.size());
+    for (size_t i = 0; i < windows.size(); ++i) {
+      const auto id = static_cast<xcb_window_t>(windows[i]);
+      if (const auto known = titles_.find(id); known != titles_.end()) {
+        out[i] = known->second;
+        continue;
+      }
+      // Listening first, then reading: a change after the read is then always heard of.
+      const uint32_t mask = kWatchedEvents;
+      asked.push_back({i, xcb_change_window_attributes_checked(c, id, XCB_CW_EVENT_MASK, &mask),
+                       xcb_get_property(c, 0, id, static_cast<xcb_atom_t>(wm_name_),
+                                        static_cast<xcb_atom_t>(utf8_), 0, 4096),
+                       xcb_get_property(c, 0, id, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096)});
+    }
+    if (asked.empty()) return out;
+    xcb_flush(c);
+    for (const Asked& a : asked) {
+      XcbProperty net{property_reply(c, a.net_name)};
+      XcbProperty legacy{property_reply(c, a.name)};
+      xcb_generic_error_t* error = xcb_request_check(c, a.watch);
+      const bool exists = error == nullptr;
+      std::free(error);
+      if (!exists) continue;  // gone: no title, and nothing to remember
+      std::optional<std::string>& title = out[a.index];
+      if (net.reply && net.reply->format == 8) {
+        const auto* bytes = static_cast<const char*>(xcb_get_property_value(net.reply));
+        const auto length = static_cast<size_t>(xcb_get_property_value_length(net.reply));
+        title = wm::text::utf8_lossy(std::string_view(bytes, length));
+      } else if (legacy.reply) {
+        title = decode_text(legacy.reply);
+      }
+      titles_[static_cast<::Window>(windows[a.index])] = title;
+    }
     return out;
   }
 
@@ -191,6 +267,25 @@ class X11WindowSystem final : public WindowSystem {
   }
 
  private:
+  // A WM_NAME in any of the encodings the property may carry (Latin-1, compound text, UTF-8).
+  std::optional<std::string> decode_text(xcb_get_property_reply_t* reply) {
+    const int length = xcb_get_property_value_length(reply);
+    // Xlib's text conversion wants the bytes NUL-terminated, as XGetWMName hands them over.
+    std::string bytes(static_cast<const char*>(xcb_get_property_value(reply)), static_cast<size_t>(length));
+    XTextProperty text{};
+    text.value = reinterpret_cast<unsigned char*>(bytes.data());
+    text.encoding = reply->type;
+    text.format = reply->format;
+    text.nitems = reply->format == 0 ? 0 : static_cast<unsigned long>(length) / (reply->format / 8);
+    std::optional<std::string> out;
+    char** list = nullptr;
+    int n = 0;
+    if (Xutf8TextPropertyToTextList(d_, &text, &list, &n) >= Success && n > 0 && list && list[0])
+      out = wm::text::utf8_lossy(list[0]);
+    if (list) XFreeStringList(list);
+    return out;
+  }
+
   uint32_t net_wm_pid(::Window w) {
     Property p;
     if (!get_property(d_, static_cast<::Window>(w), pid_, XA_CARDINAL, 1, p) || p.format != 32 || p.items < 1)
@@ -238,16 +333,23 @@ class X11WindowSystem final : public WindowSystem {
     drain();
     gone_.erase(w);
     ErrorTrap trap(d_);
-    XSelectInput(d_, w, StructureNotifyMask);
+    XSelectInput(d_, w, kWatchedEvents);
     if (!trap.ok()) gone_.insert(w);  // destroyed already
   }
 
-  // Takes the events of followed windows off the connection; only their destruction matters.
+  // Takes the events of watched windows off the connection: their destruction, and changes of
+  // the names the kept titles come from.
   void drain() {
     while (XPending(d_) > 0) {
       XEvent ev;
       XNextEvent(d_, &ev);
-      if (ev.type == DestroyNotify) gone_.insert(ev.xdestroywindow.window);
+      if (ev.type == DestroyNotify) {
+        gone_.insert(ev.xdestroywindow.window);
+        titles_.erase(ev.xdestroywindow.window);
+      } else if (ev.type == PropertyNotify &&
+                 (ev.xproperty.atom == wm_name_ || ev.xproperty.atom == XA_WM_NAME)) {
+        titles_.erase(ev.xproperty.window);
+      }
     }
   }
 
@@ -294,6 +396,7 @@ class X11WindowSystem final : public WindowSystem {
   Atom client_list_, wm_name_, utf8_, pid_, active_, wm_state_, frame_extents_, net_wm_state_, hidden_;
   bool xres_ = false;
   std::set<::Window> gone_;
+  std::unordered_map<::Window, std::optional<std::string>> titles_;
 };
 
 }  // namespace

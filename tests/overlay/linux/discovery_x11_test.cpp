@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "overlay/checks.h"
 #include "overlay/discovery.h"
@@ -159,6 +160,52 @@ TEST_F(DiscoveryX11, AGameOfAnotherUserRunsAboveUs) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The titles asked all at once read as each window's own title: the UTF-8 name before the
+// legacy one, a Latin-1 legacy name converted, none for a window without one or already gone.
+TEST_F(DiscoveryX11, TitlesAskedTogetherReadAsEachWindowsTitle) {
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  const Atom net_name = XInternAtom(d, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  auto make = [&] { return XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0); };
+  const ::Window both = make(), latin1 = make(), untitled = make(), gone = make(), net_only = make();
+  const std::string utf8_title = "Path of Exile 2 \xe2\x80\x94 Città";
+  XChangeProperty(d, both, net_name, utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(utf8_title.data()),
+                  static_cast<int>(utf8_title.size()));
+  XStoreName(d, both, "legacy name");
+  XStoreName(d, latin1, "Citt\xe0");  // STRING is Latin-1
+  XChangeProperty(d, net_only, net_name, utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>("x\xff"), 2);
+  XStoreName(d, gone, "closed");
+  XDestroyWindow(d, gone);
+  XSync(d, False);
+
+  const std::vector<WindowHandle> asked = {
+      static_cast<WindowHandle>(both), static_cast<WindowHandle>(latin1), static_cast<WindowHandle>(untitled),
+      static_cast<WindowHandle>(gone), static_cast<WindowHandle>(net_only)};
+  const std::vector<std::optional<std::string>> want = {utf8_title, "Citt\xc3\xa0", std::nullopt,
+                                                        std::nullopt, "x\xef\xbf\xbd"};
+  EXPECT_EQ(ws->titles(asked), want);
+  for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(ws->title(asked[i]), want[i]) << i;
+  EXPECT_TRUE(ws->titles({}).empty());
+
+  // Asked again, the kept titles follow renames and closes. The listing comes first, as in a
+  // search: its answer follows every change made before it.
+  const std::string renamed = "Path of Exile 2";
+  XChangeProperty(d, both, net_name, utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(renamed.data()), static_cast<int>(renamed.size()));
+  XStoreName(d, latin1, "now titled");
+  XDeleteProperty(d, net_only, net_name);
+  XStoreName(d, untitled, "titled later");
+  XDestroyWindow(d, both);
+  XSync(d, False);
+  ws->top_level_windows();
+  EXPECT_EQ(ws->titles(asked), (std::vector<std::optional<std::string>>{
+                                   std::nullopt, "now titled", "titled later", std::nullopt, std::nullopt}));
+  XCloseDisplay(d);
 }
 
 }  // namespace
