@@ -1,0 +1,26 @@
+# The Windows tree, cross-built with mingw-w64 (cmake/mingw-w64.cmake) and tested under wine.
+# Each subsystem folder picks its windows/ back end itself; this file only lists the folders that
+# build for Windows and sets up what they and their tests need.
+
+find_package(Threads REQUIRED)
+
+# nlohmann-json is header-only: Debian's headers serve the cross build, copied on their own so
+# that no other header of the build machine is on the include path.
+set(WICKMERE_HOST_INCLUDE "/usr/include" CACHE PATH "Where the build machine's nlohmann headers are")
+file(COPY "${WICKMERE_HOST_INCLUDE}/nlohmann" DESTINATION "${CMAKE_BINARY_DIR}/third_party/include")
+add_library(wickmere_nlohmann INTERFACE)
+target_include_directories(wickmere_nlohmann SYSTEM INTERFACE "${CMAKE_BINARY_DIR}/third_party/include")
+add_library(nlohmann_json::nlohmann_json ALIAS wickmere_nlohmann)
+
+add_subdirectory(src/text)
+
+include(CTest)
+if(BUILD_TESTING)
+  # GoogleTest from Debian's sources, built with the same compiler.
+  set(WICKMERE_GOOGLETEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest's sources")
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  # It defines the GTest:: names itself.
+  add_subdirectory("${WICKMERE_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
+  add_subdirectory(tests/windows)
+endif()
