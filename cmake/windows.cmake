@@ -12,6 +12,26 @@ add_library(wickmere_nlohmann INTERFACE)
 target_include_directories(wickmere_nlohmann SYSTEM INTERFACE "${CMAKE_BINARY_DIR}/third_party/include")
 add_library(nlohmann_json::nlohmann_json ALIAS wickmere_nlohmann)
 
+# libcurl (Schannel) and libsodium, cross-built from Debian's sources by tools/windows-deps.sh,
+# under the names the folders link on Linux. Static builds: their users define the static marks.
+set(WICKMERE_MINGW_CURL "" CACHE PATH "Prefix of the cross-built libcurl")
+set(WICKMERE_MINGW_SODIUM "" CACHE PATH "Prefix of the cross-built libsodium")
+if(WICKMERE_MINGW_CURL)
+  add_library(PkgConfig::CURL STATIC IMPORTED GLOBAL)
+  set_target_properties(PkgConfig::CURL PROPERTIES
+    IMPORTED_LOCATION "${WICKMERE_MINGW_CURL}/lib/libcurl.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${WICKMERE_MINGW_CURL}/include"
+    INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
+    INTERFACE_LINK_LIBRARIES "bcrypt;advapi32;crypt32;ws2_32;secur32")
+endif()
+if(WICKMERE_MINGW_SODIUM)
+  add_library(PkgConfig::SODIUM STATIC IMPORTED GLOBAL)
+  set_target_properties(PkgConfig::SODIUM PROPERTIES
+    IMPORTED_LOCATION "${WICKMERE_MINGW_SODIUM}/lib/libsodium.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${WICKMERE_MINGW_SODIUM}/include"
+    INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
+endif()
+
 add_subdirectory(src/text)
 
 include(CTest)

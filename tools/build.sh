@@ -16,8 +16,10 @@ jobs=${WICKMERE_JOBS:-$(nproc)}
 
 case "$kind" in
   windows)
+    IFS=';' read -r sodium curl < <(tools/windows-deps.sh | tail -n 1)
     cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DWICKMERE_WERROR=ON >/dev/null
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DWICKMERE_WERROR=ON \
+      -DWICKMERE_MINGW_SODIUM="$sodium" -DWICKMERE_MINGW_CURL="$curl" >/dev/null
     cmake --build build-windows -j "$jobs"
     exit 0
     ;;
