@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libx11-dev libxext-dev libxi-dev libxtst-dev
-  libsodium-dev nlohmann-json3-dev libcpp-httplib-dev libcurl4-openssl-dev
+  libsodium-dev nlohmann-json3-dev libcpp-httplib-dev libcurl4-openssl-dev libsecret-1-dev
+  dbus gnome-keyring libsecret-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format clang-14 libclang-rt-14-dev
   nodejs npm

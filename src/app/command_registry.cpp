@@ -1,5 +1,6 @@
 #include "app/command_registry.h"
 
+#include "account/commands.h"
 #include "discord/discord_commands.h"
 #include "log/log_commands.h"
 #include "overlay/overlay_commands.h"
@@ -22,6 +23,7 @@ CommandTable make_command_table() {
   register_price_check_commands(table);
   register_update_commands(table);
   register_overlay_commands(table);
+  register_account_commands(table);
   return table;
 }
 

@@ -32,6 +32,8 @@ void global_init() {
 
 struct Transfer {
   const Request* request = nullptr;
+  CURL* easy = nullptr;
+  bool stopped_at_status = false;
   Response response;
   uint64_t received = 0;
   std::optional<uint64_t> total;
@@ -48,6 +50,17 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   if (line.starts_with("HTTP/")) {
     t->response.headers.clear();
     t->total.reset();
+    return n;
+  }
+  if (trim(line).empty()) {
+    // The blank line after a response's headers: the status is known.
+    long status = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+    const bool interim = status < 200 || (t->request->follow_redirects && status / 100 == 3);
+    if (!interim && t->request->read_body && !t->request->read_body(status)) {
+      t->stopped_at_status = true;
+      return 0;
+    }
     return n;
   }
   const auto colon = line.find(':');
@@ -137,17 +150,31 @@ std::optional<std::string> Response::header(std::string_view name) const {
 }
 
 bool is_header_safe(std::string_view text) {
-  return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7f) return false;
+  }
+  return true;
 }
+
+namespace {
+
+std::string size_text(uint64_t bytes) {
+  constexpr uint64_t kMiB = 1024 * 1024;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
 
 Result perform(const Request& request) {
   global_init();
   for (const auto& [name, value] : request.headers) {
-    if (name.empty() || !is_header_safe(name) || name.find(':') != std::string::npos ||
-        !is_header_safe(value))
-      return invalid("invalid header " + (is_header_safe(name) ? name : std::string("name")));
+    if (name.empty() || !is_header_safe(name) || name.find_first_of(":\t ") != std::string::npos)
+      return invalid("invalid header name");
+    if (!is_header_safe(value)) return invalid("invalid value for header " + name);
   }
-  if (!is_header_safe(request.user_agent)) return invalid("invalid User-Agent");
+  if (!is_header_safe(request.user_agent)) return invalid("invalid value for header User-Agent");
   if (request.url.find_first_of(std::string_view("\r\n\0 ", 4)) != std::string::npos)
     return invalid("invalid URL");
 
@@ -156,6 +183,7 @@ Result perform(const Request& request) {
   CURL* h = easy.get();
   Transfer t;
   t.request = &request;
+  t.easy = h;
   char detail[CURL_ERROR_SIZE] = {};
 
   const char* protocols = request.allow_http ? "http,https" : "https";
@@ -212,10 +240,9 @@ Result perform(const Request& request) {
   if (list) curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
 
   const CURLcode code = curl_easy_perform(h);
-  if (code != CURLE_OK) {
+  if (code != CURLE_OK && !t.stopped_at_status) {
     if (t.too_large || code == CURLE_FILESIZE_EXCEEDED)
-      return Error{ErrorKind::TooLarge,
-                   "the answer is larger than " + std::to_string(request.max_body) + " bytes"};
+      return Error{ErrorKind::TooLarge, "the answer is larger than " + size_text(request.max_body)};
     if (t.aborted) return Error{ErrorKind::Aborted, "the transfer was stopped"};
     std::string message = curl_easy_strerror(code);
     if (detail[0] != '\0' && message != detail) message += ": " + std::string(detail);

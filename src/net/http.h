@@ -22,8 +22,9 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 struct Request {
   std::string method = "GET";
   std::string url;
-  // Sent as given; a name or value holding CR, LF or NUL makes the request invalid (nothing is
-  // sent), so text from the user cannot add headers of its own.
+  // Sent as given; a name or value holding a control byte (TAB in a value aside) makes the
+  // request invalid (nothing is sent), so outside text can neither add headers nor smuggle
+  // bytes a server would read differently.
   Headers headers;
   std::string body;
   // Empty: no User-Agent header.
@@ -43,6 +44,9 @@ struct Request {
   std::function<bool(std::string_view chunk)> on_data;
   // Called as bytes arrive with the count so far and the announced length when known.
   std::function<void(uint64_t received, std::optional<uint64_t> total)> on_progress;
+  // Asked once the final answer's status and headers are in: false answers at once with them
+  // and an empty body, without waiting for a body the caller will not read.
+  std::function<bool(long status)> read_body;
 };
 
 struct Response {
@@ -75,7 +79,7 @@ std::string_view reason_phrase(long status);
 // "404 Not Found": the number, a blank and the reason phrase.
 std::string status_text(long status);
 
-// True when text can go into a header value unchanged (no CR, LF or NUL).
+// True when text can go into a header value unchanged: no control byte but TAB, and no DEL.
 bool is_header_safe(std::string_view text);
 
 }  // namespace wm::net

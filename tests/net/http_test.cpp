@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -161,6 +162,12 @@ TEST(Http, RefusesUnsafeRequestsWithoutSendingThem) {
   cases.back().req.headers = {{"X\nY", "1"}};
   cases.push_back({"CR in the User-Agent", base()});
   cases.back().req.user_agent = "a\rb";
+  cases.push_back({"DEL in a header value", base()});
+  cases.back().req.headers = {{"Authorization", "Bearer a\x7f"}};
+  cases.push_back({"an escape byte in the User-Agent", base()});
+  cases.back().req.user_agent = "a\x1b[2Jb";
+  cases.push_back({"NUL in a header value", base()});
+  cases.back().req.headers = {{"Authorization", std::string("Bearer a\0b", 10)}};
   cases.push_back({"plain http where https is required", base()});
   cases.back().req.allow_http = false;
   for (const auto& c : cases) {
@@ -168,6 +175,70 @@ TEST(Http, RefusesUnsafeRequestsWithoutSendingThem) {
     EXPECT_EQ(err.kind, ErrorKind::InvalidRequest) << c.what << ": " << err.message;
   }
   EXPECT_EQ(hits.load(), 0);
+}
+
+TEST(Http, NamesTheHeaderWhoseValueIsRefused) {
+  wm::net::Request req;
+  req.url = "http://127.0.0.1:9/";
+  req.headers = {{"Authorization", "Bearer a\nb"}};
+  EXPECT_EQ(expect_error(wm::net::perform(req)).message, "invalid value for header Authorization");
+  req.headers = {{"Accept", "a\tb"}};  // a TAB is allowed: the request goes out (and fails to connect)
+  EXPECT_EQ(expect_error(wm::net::perform(req)).kind, ErrorKind::Connect);
+  req.headers.clear();
+  req.user_agent = "OAuth a\r\nX: 1";
+  EXPECT_EQ(expect_error(wm::net::perform(req)).message, "invalid value for header User-Agent");
+  EXPECT_TRUE(wm::net::is_header_safe("OAuth tallowmark/1.0.0 (contact: x)\t"));
+  EXPECT_FALSE(wm::net::is_header_safe("\x01"));
+}
+
+TEST(Http, AnswersAtTheStatusWhenTheBodyIsNotWanted) {
+  Loopback lb;
+  std::atomic<bool> stop{false};
+  // A body that would take far longer than the time limit to arrive.
+  lb.server.Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
+    res.status = 404;
+    res.set_header("X-Seen", "yes");
+    res.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink& sink) {
+      for (int i = 0; i < 400 && !stop; ++i) {
+        if (!sink.write("x", 1)) return false;
+        std::this_thread::sleep_for(50ms);
+      }
+      sink.done();
+      return true;
+    });
+  });
+  lb.server.Get(
+      "/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("body", "text/plain"); });
+  lb.start();
+  wm::net::Request req;
+  req.url = lb.url("/trickle");
+  req.timeout = 2s;
+  std::vector<long> asked;
+  req.read_body = [&](long status) {
+    asked.push_back(status);
+    return status >= 200 && status <= 299;
+  };
+  auto res = expect_response(wm::net::perform(req));
+  EXPECT_EQ(res.status, 404);
+  EXPECT_EQ(res.header("x-seen"), "yes");
+  EXPECT_TRUE(res.body.empty());
+  req.url = lb.url("/ok");
+  res = expect_response(wm::net::perform(req));
+  EXPECT_EQ(res.body, "body");
+  EXPECT_EQ(asked, (std::vector<long>{404, 200}));
+  stop = true;
+}
+
+TEST(Http, ReportsTheBodyCapInMebibytes) {
+  Loopback lb;
+  lb.server.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string(2 * 1024 * 1024 + 1, 'x'), "application/octet-stream");
+  });
+  lb.start();
+  wm::net::Request req;
+  req.url = lb.url("/big");
+  req.max_body = 2 * 1024 * 1024;
+  EXPECT_EQ(expect_error(wm::net::perform(req)).message, "the answer is larger than 2 MiB");
 }
 
 TEST(Http, ReportsAClosedPortAsAConnectionFailure) {
