@@ -33,6 +33,7 @@ if(WICKMERE_MINGW_SODIUM)
 endif()
 
 add_subdirectory(src/text)
+add_subdirectory(src/core)
 
 include(CTest)
 if(BUILD_TESTING)

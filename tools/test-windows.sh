@@ -9,7 +9,8 @@ cleanup() {
   rm -rf "$prefix"
 }
 trap cleanup EXIT
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No debugger: a program that faults on purpose (the crash hook's test) must simply end.
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 # The prefix is made once, before the tests run side by side in it.
 wineboot --init >/dev/null 2>&1
 wineserver -w
