@@ -34,6 +34,7 @@ endif()
 
 add_subdirectory(src/text)
 add_subdirectory(src/core)
+add_subdirectory(src/keyring)
 
 include(CTest)
 if(BUILD_TESTING)
