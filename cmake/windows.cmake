@@ -35,6 +35,7 @@ endif()
 add_subdirectory(src/text)
 add_subdirectory(src/core)
 add_subdirectory(src/keyring)
+add_subdirectory(src/discord)
 
 include(CTest)
 if(BUILD_TESTING)
