@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/windows/hidden_process.h"
@@ -97,6 +98,35 @@ TEST_F(PowerShell, ARunPastItsDeadlineEndsWithEverythingItStarted) {
     EXPECT_EQ(WaitForSingleObject(grandchild, 0), WAIT_OBJECT_0);
     CloseHandle(grandchild);
   }
+}
+
+// A host that dies leaves nothing running: closing its job (the system does, with the process)
+// ends the helper and what the helper started.
+TEST_F(PowerShell, AHostThatDiesTakesItsHelpersWithIt) {
+  SetEnvironmentVariableW(L"WICKMERE_FAKE_PS_MODE", L"hang");
+  const std::string host_path = WICKMERE_HIDDEN_HOST;
+  std::wstring command = L"\"" + std::wstring(host_path.begin(), host_path.end()) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION host{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &host));
+  // The grandchild's id is written last: once it is there, both helpers run.
+  std::string child;
+  const auto give_up = std::chrono::steady_clock::now() + 30s;
+  while (child.empty() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(20ms);
+    child = read_file(folder_ / L"child");
+  }
+  ASSERT_FALSE(child.empty());
+  const HANDLE grandchild = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::stoul(child)));
+  ASSERT_NE(grandchild, nullptr);
+  EXPECT_EQ(WaitForSingleObject(grandchild, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  TerminateProcess(host.hProcess, 1);
+  WaitForSingleObject(host.hProcess, INFINITE);
+  EXPECT_EQ(WaitForSingleObject(grandchild, 30'000), WAIT_OBJECT_0);
+  CloseHandle(grandchild);
+  CloseHandle(host.hThread);
+  CloseHandle(host.hProcess);
 }
 
 TEST_F(PowerShell, AProgramThatIsNotThereIsNotStarted) {
