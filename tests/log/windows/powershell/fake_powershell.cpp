@@ -6,6 +6,8 @@
 //   hang   starts a copy of itself that sleeps, writes that copy's process id to the file
 //          WICKMERE_FAKE_PS_CHILD names, and sleeps
 //   sleep  sleeps
+//   worker answers "OK" (CR LF, as PowerShell ends its lines) to every input line until its
+//          input ends
 #include <windows.h>
 
 #include <cstdio>
@@ -62,6 +64,16 @@ int wmain(int argc, wchar_t** argv) {
       CloseHandle(child.hProcess);
     }
     Sleep(INFINITE);
+  }
+  if (mode == L"worker") {
+    std::string line;
+    char c = 0;
+    DWORD got = 0;
+    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &got, nullptr) && got == 1) {
+      if (c != '\n') continue;
+      write_out("OK\r\n");
+    }
+    return 0;
   }
   write_out(std::string(1 << 20, ' '));
   write_out(encode(env(L"WICKMERE_FAKE_PS_REPLY"), GetOEMCP()) + "\r\n");
