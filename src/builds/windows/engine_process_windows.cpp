@@ -63,7 +63,8 @@ class WindowsEngineChild final : public EngineChild {
       if (start_ < filled_) {
         const char* begin = buffer_ + start_;
         const void* nl = std::memchr(begin, '\n', filled_ - start_);
-        const size_t take = nl ? static_cast<size_t>(static_cast<const char*>(nl) - begin) + 1 : filled_ - start_;
+        const size_t take =
+            nl ? static_cast<size_t>(static_cast<const char*>(nl) - begin) + 1 : filled_ - start_;
         out.line.append(begin, take);
         start_ += take;
         if (nl) {
@@ -113,7 +114,9 @@ std::variant<std::unique_ptr<EngineChild>, std::string> start_engine_child(const
       std::make_unique<WindowsEngineChild>(std::move(std::get<std::unique_ptr<PipedChild>>(started))));
 }
 
-std::filesystem::path engine_program(const std::filesystem::path& folder) { return folder / L"bin" / L"luajit.exe"; }
+std::filesystem::path engine_program(const std::filesystem::path& folder) {
+  return folder / L"bin" / L"luajit.exe";
+}
 
 void kill_pid(int64_t pid) {
   // taskkill, by the system's own path, for the tree; then the job, which reaches what
@@ -121,7 +124,8 @@ void kill_pid(int64_t pid) {
   wchar_t folder[MAX_PATH + 1];
   const UINT length = GetSystemDirectoryW(folder, MAX_PATH + 1);
   if (length > 0 && length <= MAX_PATH) {
-    const std::filesystem::path taskkill = std::filesystem::path(std::wstring(folder, length)) / L"taskkill.exe";
+    const std::filesystem::path taskkill =
+        std::filesystem::path(std::wstring(folder, length)) / L"taskkill.exe";
     win::run_hidden(taskkill, {L"/T", L"/F", L"/PID", std::to_wstring(pid)}, std::chrono::seconds(5));
   }
   std::lock_guard lock(children_mutex);

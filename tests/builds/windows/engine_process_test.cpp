@@ -18,8 +18,9 @@ using wm::builds::LineRead;
 
 std::unique_ptr<wm::builds::EngineChild> start(const wchar_t* mode) {
   const std::string path = WICKMERE_FAKE_ENGINE;
-  auto started = wm::builds::start_engine_child(
-      {std::filesystem::path(std::wstring(path.begin(), path.end())), mode, std::filesystem::temp_directory_path()});
+  auto started =
+      wm::builds::start_engine_child({std::filesystem::path(std::wstring(path.begin(), path.end())), mode,
+                                      std::filesystem::temp_directory_path()});
   if (auto* error = std::get_if<std::string>(&started)) {
     ADD_FAILURE() << *error;
     return nullptr;

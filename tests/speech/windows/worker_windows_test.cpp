@@ -35,7 +35,8 @@ class WindowsWorker : public ::testing::Test {
     const fs::path target = wm::win::windows_powershell();
     fs::create_directories(target.parent_path());
     const std::string built = WICKMERE_FAKE_POWERSHELL;
-    ASSERT_TRUE(CopyFileW(std::wstring(built.begin(), built.end()).c_str(), target.c_str(), FALSE)) << GetLastError();
+    ASSERT_TRUE(CopyFileW(std::wstring(built.begin(), built.end()).c_str(), target.c_str(), FALSE))
+        << GetLastError();
   }
   void SetUp() override {
     log_ = fs::temp_directory_path() / (L"wickmere-worker-" + std::to_wstring(GetCurrentProcessId()));
@@ -62,8 +63,8 @@ TEST_F(WindowsWorker, PowerShellGetsTheScriptByteForByteAndAnswersEachLine) {
     EXPECT_EQ(wm::speech::reply_error(reply.text), std::nullopt) << reply.text;
   }
   std::string expected;
-  for (const std::string& part : {std::string("-NoProfile"), std::string("-NonInteractive"), std::string("-Command"),
-                                  std::string(wm::speech::kPowerShellWorkerScript)})
+  for (const std::string& part : {std::string("-NoProfile"), std::string("-NonInteractive"),
+                                  std::string("-Command"), std::string(wm::speech::kPowerShellWorkerScript)})
     expected += part + '\0';
   EXPECT_EQ(read_file(log_), expected);
   worker.end();
