@@ -12,7 +12,7 @@ endif()
 # The floors each folder may use besides itself. An entry with a ".h" would be one header of
 # that folder rather than the whole folder.
 set(WICKMERE_LAYERS_main app)
-set(WICKMERE_LAYERS_core "")
+set(WICKMERE_LAYERS_core text/utf16.h)
 set(WICKMERE_LAYERS_text "")
 set(WICKMERE_LAYERS_shell core text)
 set(WICKMERE_LAYERS_shell/gtk shell core text)

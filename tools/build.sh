@@ -5,11 +5,25 @@
 #                           build/wickmere.debug; only the program is built
 #   tools/build.sh test     the test build in build-test/: every test and benchmark, warnings
 #                           as errors, the fault-injection switch compiled in
+#   tools/build.sh windows  the Windows tree in build-windows/, cross-built with mingw-w64: the
+#                           subsystems with their Win32 back ends and their tests (run under wine
+#                           by tools/test-windows.sh); the Windows web-view shell is not built
 # The two live in folders of their own, so building one never reconfigures the other.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-program}
 jobs=${WICKMERE_JOBS:-$(nproc)}
+
+case "$kind" in
+  windows)
+    IFS=';' read -r sodium curl < <(tools/windows-deps.sh | tail -n 1)
+    cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DWICKMERE_WERROR=ON \
+      -DWICKMERE_MINGW_SODIUM="$sodium" -DWICKMERE_MINGW_CURL="$curl" >/dev/null
+    cmake --build build-windows -j "$jobs"
+    exit 0
+    ;;
+esac
 
 tools/build-web.sh
 
@@ -25,7 +39,7 @@ case "$kind" in
     cmake --build build-test -j "$jobs"
     ;;
   *)
-    echo "usage: tools/build.sh [program|test]" >&2
+    echo "usage: tools/build.sh [program|test|windows]" >&2
     exit 2
     ;;
 esac

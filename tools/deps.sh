@@ -17,6 +17,8 @@ packages=(
   webkit2gtk-driver xvfb xauth openbox x11-utils xdotool xclip dbus-x11 chromium
   imagemagick weston
   luajit lua-cjson lua-expat
+  # The Windows tree: cross compiler, resource compiler and tools, GoogleTest's sources, wine.
+  g++-mingw-w64-x86-64-posix mingw-w64-tools googletest wine wine64 dpkg-dev autoconf automake libtool
 )
 
 missing=()

@@ -35,6 +35,10 @@ export WICKMERE_PREVIEW_PORT
 echo "== end-to-end tests"
 WICKMERE_FAULT_BINARY=$PWD/build-test/wickmere tools/with-display.sh bash -c 'cd e2e && npm test'
 
+echo "== Windows tree (cross-built with mingw-w64, tests under wine)"
+tools/build.sh windows
+tools/test-windows.sh
+
 echo "== up to date for make run"
 # Running after testing must find nothing to build.
 work=$(tools/build.sh 2>&1 | grep -v -e 'Re-checking globbed directories' -e '^ninja: no work to do' || true)

@@ -1,0 +1,50 @@
+# The Windows tree, cross-built with mingw-w64 (cmake/mingw-w64.cmake) and tested under wine.
+# Each subsystem folder picks its windows/ back end itself; this file only lists the folders that
+# build for Windows and sets up what they and their tests need.
+
+find_package(Threads REQUIRED)
+
+# nlohmann-json is header-only: Debian's headers serve the cross build, copied on their own so
+# that no other header of the build machine is on the include path.
+set(WICKMERE_HOST_INCLUDE "/usr/include" CACHE PATH "Where the build machine's nlohmann headers are")
+file(COPY "${WICKMERE_HOST_INCLUDE}/nlohmann" DESTINATION "${CMAKE_BINARY_DIR}/third_party/include")
+add_library(wickmere_nlohmann INTERFACE)
+target_include_directories(wickmere_nlohmann SYSTEM INTERFACE "${CMAKE_BINARY_DIR}/third_party/include")
+add_library(nlohmann_json::nlohmann_json ALIAS wickmere_nlohmann)
+
+# libcurl (Schannel) and libsodium, cross-built from Debian's sources by tools/windows-deps.sh,
+# under the names the folders link on Linux. Static builds: their users define the static marks.
+set(WICKMERE_MINGW_CURL "" CACHE PATH "Prefix of the cross-built libcurl")
+set(WICKMERE_MINGW_SODIUM "" CACHE PATH "Prefix of the cross-built libsodium")
+if(WICKMERE_MINGW_CURL)
+  add_library(PkgConfig::CURL STATIC IMPORTED GLOBAL)
+  set_target_properties(PkgConfig::CURL PROPERTIES
+    IMPORTED_LOCATION "${WICKMERE_MINGW_CURL}/lib/libcurl.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${WICKMERE_MINGW_CURL}/include"
+    INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
+    INTERFACE_LINK_LIBRARIES "bcrypt;advapi32;crypt32;ws2_32;secur32")
+endif()
+if(WICKMERE_MINGW_SODIUM)
+  add_library(PkgConfig::SODIUM STATIC IMPORTED GLOBAL)
+  set_target_properties(PkgConfig::SODIUM PROPERTIES
+    IMPORTED_LOCATION "${WICKMERE_MINGW_SODIUM}/lib/libsodium.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${WICKMERE_MINGW_SODIUM}/include"
+    INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
+endif()
+
+add_subdirectory(src/text)
+add_subdirectory(src/core)
+add_subdirectory(src/keyring)
+add_subdirectory(src/discord)
+add_subdirectory(src/store)
+
+include(CTest)
+if(BUILD_TESTING)
+  # GoogleTest from Debian's sources, built with the same compiler.
+  set(WICKMERE_GOOGLETEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest's sources")
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  # It defines the GTest:: names itself.
+  add_subdirectory("${WICKMERE_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
+  add_subdirectory(tests/windows)
+endif()

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Cross-builds the C libraries the Windows tree needs and Debian ships no mingw build of, from
+# Debian's own source packages: libsodium (the updater's signature check) and libcurl with the
+# system's Schannel TLS (it verifies against the Windows certificate store). Each lands in a
+# cache folder named by its source version, so a second run builds nothing.
+#   tools/windows-deps.sh      prints the prefix that holds include/ and lib/
+set -euo pipefail
+shopt -s inherit_errexit
+cache=${WICKMERE_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/wickmere-mingw}
+triple=x86_64-w64-mingw32
+jobs=${WICKMERE_JOBS:-$(nproc)}
+mkdir -p "$cache"
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+# apt-get source needs the source lists, which a default Debian installation leaves out.
+if ! apt-get source --print-uris -q libsodium >/dev/null 2>&1; then
+  "${sudo[@]}" tee /etc/apt/sources.list.d/wickmere-src.sources >/dev/null <<'LIST'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+LIST
+  "${sudo[@]}" apt-get update -q >&2
+fi
+
+version_of() { apt-cache showsrc "$1" | awk '/^Version:/ { print $2; exit }'; }
+
+# build NAME CONFIGURE-ARGUMENTS...: unpacks the source package once and installs it into its
+# own prefix under the cache.
+build() {
+  local name=$1
+  shift
+  local version
+  version=$(version_of "$name")
+  local prefix="$cache/$name-$version"
+  if [ -f "$prefix/.done" ]; then
+    echo "$prefix"
+    return
+  fi
+  local work
+  work=$(mktemp -d)
+  (
+    cd "$work"
+    apt-get source -q --download-only "$name=$version" >&2
+    # With Debian's patches (its security fixes among them).
+    dpkg-source -q -x ./*.dsc src >&2
+    cd src
+    # Some source packages leave the configure script to be generated.
+    [ -x configure ] || autoreconf -fi >&2
+    CC=$triple-gcc-posix AR=$triple-ar RANLIB=$triple-ranlib ./configure -q --host=$triple \
+      --prefix="$prefix" --disable-shared --enable-static "$@" >&2
+    make -s -j "$jobs" >&2
+    make -s install >&2
+  )
+  rm -rf "$work"
+  touch "$prefix/.done"
+  echo "$prefix"
+}
+
+sodium=$(build libsodium)
+curl=$(build curl --with-schannel --without-zlib --without-brotli --without-zstd \
+  --without-libpsl --without-libidn2 --without-nghttp2 --without-nghttp3 --without-ngtcp2 \
+  --without-librtmp --without-libssh2 --disable-ldap --disable-ldaps --disable-manual \
+  --disable-dict --disable-gopher --disable-imap --disable-mqtt --disable-pop3 --disable-rtsp \
+  --disable-smb --disable-smtp --disable-telnet --disable-tftp --disable-ftp)
+echo "$sodium;$curl"
