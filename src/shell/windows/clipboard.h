@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/app.h"
+#include "core/app.h"
 
 namespace wm::shell {
 
