@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "core/crash_log.h"
+#include "core/fault_text.h"
 #include "core/task_faults.h"
 
 namespace wm {
@@ -88,28 +89,6 @@ void safe_write(int fd, const char* text, size_t size) {
   }
 }
 
-void safe_append(char* buffer, size_t capacity, size_t& length, const char* text) {
-  while (*text != '\0' && length + 1 < capacity) buffer[length++] = *text++;
-  buffer[length] = '\0';
-}
-
-void safe_append_hex(char* buffer, size_t capacity, size_t& length, uintptr_t value) {
-  char digits[2 + sizeof(uintptr_t) * 2 + 1];
-  size_t n = 0;
-  digits[n++] = '0';
-  digits[n++] = 'x';
-  bool started = false;
-  for (int shift = static_cast<int>(sizeof(uintptr_t) * 8) - 4; shift >= 0; shift -= 4) {
-    const unsigned nibble = (value >> shift) & 0xF;
-    if (nibble != 0 || started || shift == 0) {
-      digits[n++] = "0123456789abcdef"[nibble];
-      started = true;
-    }
-  }
-  digits[n] = '\0';
-  safe_append(buffer, capacity, length, digits);
-}
-
 const char* signal_name(int sig) {
   switch (sig) {
     case SIGSEGV:
@@ -155,11 +134,11 @@ void on_fatal_signal(int sig, siginfo_t* info, void* ucontext) {
     char message[256];
     size_t length = 0;
     message[0] = '\0';
-    safe_append(message, sizeof(message), length, "fatal signal ");
-    safe_append(message, sizeof(message), length, signal_name(sig));
+    fault_text_append(message, sizeof(message), length, "fatal signal ");
+    fault_text_append(message, sizeof(message), length, signal_name(sig));
     if (sig != SIGABRT && info != nullptr) {
-      safe_append(message, sizeof(message), length, " at address ");
-      safe_append_hex(message, sizeof(message), length, reinterpret_cast<uintptr_t>(info->si_addr));
+      fault_text_append(message, sizeof(message), length, " at address ");
+      fault_text_append_hex(message, sizeof(message), length, reinterpret_cast<uintptr_t>(info->si_addr));
     }
     signal_write_file(message, length);
     static const char prefix[] = "Tallowmark crashed: ";

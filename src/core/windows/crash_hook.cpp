@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/crash_log.h"
+#include "core/fault_text.h"
 #include "core/task_faults.h"
 
 namespace wm {
@@ -30,28 +31,6 @@ wchar_t crash_folders[4][4096];  // roaming\Wickmere, ...\logs: made before the 
 size_t crash_folder_count = 0;
 
 constexpr ULONG kStackReserve = 64 * 1024;
-
-void append(char* buffer, size_t capacity, size_t& length, const char* text) {
-  while (*text != '\0' && length + 1 < capacity) buffer[length++] = *text++;
-  buffer[length] = '\0';
-}
-
-void append_hex(char* buffer, size_t capacity, size_t& length, uintptr_t value) {
-  char digits[2 + sizeof(uintptr_t) * 2 + 1];
-  size_t n = 0;
-  digits[n++] = '0';
-  digits[n++] = 'x';
-  bool started = false;
-  for (int shift = static_cast<int>(sizeof(uintptr_t) * 8) - 4; shift >= 0; shift -= 4) {
-    const unsigned nibble = (value >> shift) & 0xF;
-    if (nibble != 0 || started || shift == 0) {
-      digits[n++] = "0123456789abcdef"[nibble];
-      started = true;
-    }
-  }
-  digits[n] = '\0';
-  append(buffer, capacity, length, digits);
-}
 
 const char* exception_name(DWORD code) {
   switch (code) {
@@ -98,12 +77,13 @@ LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
     size_t length = 0;
     message[0] = '\0';
     const EXCEPTION_RECORD* record = info != nullptr ? info->ExceptionRecord : nullptr;
-    append(message, sizeof(message), length, "fatal exception ");
-    append(message, sizeof(message), length,
-           record != nullptr ? exception_name(record->ExceptionCode) : "unknown exception");
+    fault_text_append(message, sizeof(message), length, "fatal exception ");
+    fault_text_append(message, sizeof(message), length,
+                      record != nullptr ? exception_name(record->ExceptionCode) : "unknown exception");
     if (record != nullptr) {
-      append(message, sizeof(message), length, " at address ");
-      append_hex(message, sizeof(message), length, reinterpret_cast<uintptr_t>(record->ExceptionAddress));
+      fault_text_append(message, sizeof(message), length, " at address ");
+      fault_text_append_hex(message, sizeof(message), length,
+                            reinterpret_cast<uintptr_t>(record->ExceptionAddress));
     }
     write_fault_file(message, length);
     const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
