@@ -6,14 +6,16 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
-  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libx11-dev libxext-dev libxi-dev libxtst-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libx11-dev libxext-dev libxi-dev libxtst-dev libxres-dev
   libsodium-dev nlohmann-json3-dev libcpp-httplib-dev libcurl4-openssl-dev libsecret-1-dev
   dbus gnome-keyring libsecret-tools
+  libespeak-ng-dev espeak-ng-data libsndfile1-dev libpulse-dev pulseaudio pulseaudio-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format clang-14 libclang-rt-14-dev
   nodejs npm
   webkit2gtk-driver xvfb xauth openbox x11-utils xdotool xclip dbus-x11 chromium
   imagemagick weston
+  luajit lua-cjson lua-expat
   # The Windows tree: cross compiler, resource compiler and tools, GoogleTest's sources, wine.
   g++-mingw-w64-x86-64-posix mingw-w64-tools googletest wine wine64 dpkg-dev autoconf automake libtool
 )

@@ -1,10 +1,13 @@
 #include "app/command_registry.h"
 
 #include "account/commands.h"
+#include "builds/builds_commands.h"
 #include "discord/discord_commands.h"
 #include "log/log_commands.h"
+#include "log/log_location.h"
 #include "overlay/overlay_commands.h"
 #include "price_check/commands.h"
+#include "speech/speech_commands.h"
 #include "speech/speech_stubs.h"
 #include "store/store_commands.h"
 #include "updater/update_commands.h"
@@ -17,6 +20,7 @@ CommandTable make_command_table() {
   CommandTable table;
   register_store_commands(table);
   register_speech_stub_commands(table);
+  speech::register_speech_commands(table);
   register_window_commands(table);
   register_log_commands(table);
   register_discord_commands(table);
@@ -24,6 +28,8 @@ CommandTable make_command_table() {
   register_update_commands(table);
   register_overlay_commands(table);
   register_account_commands(table);
+  register_builds_commands(
+      table, {.steam_libraries = [] { return log::steam_library_folders(log::system_log_location()); }});
   return table;
 }
 

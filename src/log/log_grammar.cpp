@@ -1,5 +1,7 @@
 #include "log/log_grammar.h"
 
+#include <algorithm>
+
 namespace wm::log {
 namespace {
 
@@ -106,8 +108,19 @@ std::optional<uint32_t> area_level(std::string_view line) {
 }
 
 bool is_scan_town(std::string_view id) {
-  if (id.size() == 7 && id[0] == 'G' && id[1] >= '1' && id[1] <= '6' && id.substr(2) == "_town") return true;
-  return id.starts_with("Hideout");
+  // The page's rule, so that both read an area's level alike: "_town" at the end, "Hideout" at
+  // the start, in any letter case (the endgame's and the later difficulties' towns too).
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto ends = [&](std::string_view tail) {
+    return id.size() >= tail.size() &&
+           std::equal(tail.begin(), tail.end(), id.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                      [&](char t, char c) { return t == lower(c); });
+  };
+  const auto begins = [&](std::string_view head) {
+    return id.size() >= head.size() &&
+           std::equal(head.begin(), head.end(), id.begin(), [&](char h, char c) { return h == lower(c); });
+  };
+  return ends("_town") || begins("hideout");
 }
 
 std::optional<std::string_view> system_message(std::string_view line) {

@@ -30,7 +30,8 @@ std::optional<std::string_view> parse_area_generation(std::string_view line);
 // The level written after the first "Generating level " up to the next blank.
 std::optional<uint32_t> area_level(std::string_view line);
 
-// Towns and hideouts, which do not count towards an activity's area level.
+// Towns and hideouts, which do not count towards an activity's area level: every identifier that
+// ends in "_town" or begins with "Hideout", in any letter case.
 bool is_scan_town(std::string_view area_id);
 
 // The text after ": " when the line's first "] " is followed by it.

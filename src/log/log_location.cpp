@@ -37,22 +37,10 @@ std::optional<std::string> from_registry(LogLocationPlatform& os, std::string_vi
 }
 
 std::optional<std::string> from_steam(LogLocationPlatform& os, std::string_view game) {
-  std::vector<std::string> roots;
-  if (auto registered = os.read_hkcu_string("Software\\Valve\\Steam", "SteamPath"))
-    roots.push_back(*registered);
-  for (auto& r : os.fixed_steam_roots()) roots.push_back(std::move(r));
-
   const std::string folder = game_folder_name(game);
   std::vector<std::string> candidates;
-  // Roots are not de-duplicated: a root listed twice only costs a second look.
-  for (const auto& root : roots) {
-    const std::string vdf = join_all(os, root, {"steamapps", "libraryfolders.vdf"});
-    if (!os.is_file(vdf)) continue;
-    const auto text = os.read_text(vdf);
-    if (!text) continue;
-    for (const auto& lib : parse_steam_library_paths(*text))
-      candidates.push_back(join_all(os, lib, {"steamapps", "common", folder, "logs", "Client.txt"}));
-  }
+  for (const auto& lib : steam_library_folders(os))
+    candidates.push_back(join_all(os, lib, {"steamapps", "common", folder, "logs", "Client.txt"}));
   return first_existing(os, candidates);
 }
 
@@ -101,6 +89,23 @@ std::optional<std::string> client_log_in(LogLocationPlatform& os, const std::str
   std::string path = join_all(os, folder, {"logs", "Client.txt"});
   if (!os.exists(path)) return std::nullopt;
   return path;
+}
+
+std::vector<std::string> steam_library_folders(LogLocationPlatform& os) {
+  std::vector<std::string> roots;
+  if (auto registered = os.read_hkcu_string("Software\\Valve\\Steam", "SteamPath"))
+    roots.push_back(*registered);
+  for (auto& r : os.fixed_steam_roots()) roots.push_back(std::move(r));
+  std::vector<std::string> libraries;
+  // Roots are not de-duplicated: a root listed twice only costs a second look.
+  for (const auto& root : roots) {
+    const std::string vdf = join_all(os, root, {"steamapps", "libraryfolders.vdf"});
+    if (!os.is_file(vdf)) continue;
+    const auto text = os.read_text(vdf);
+    if (!text) continue;
+    for (auto& lib : parse_steam_library_paths(*text)) libraries.push_back(std::move(lib));
+  }
+  return libraries;
 }
 
 std::vector<std::string> parse_steam_library_paths(std::string_view vdf) {

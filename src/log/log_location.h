@@ -43,6 +43,10 @@ std::optional<std::string> client_log_in(LogLocationPlatform& os, const std::str
 // The library folders listed in a libraryfolders.vdf text, in order.
 std::vector<std::string> parse_steam_library_paths(std::string_view vdf);
 
+// Every Steam library folder the search knows of, in the order it tries them: those listed by
+// each Steam root (the registered one, then the usual places).
+std::vector<std::string> steam_library_folders(LogLocationPlatform& os);
+
 // The two PowerShell scripts of the search, for a game.
 std::string uninstall_records_script(std::string_view game);
 std::string shortcuts_script();

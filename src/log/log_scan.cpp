@@ -72,6 +72,7 @@ void CharacterScan::login() {
   lastSignalledValid_ = false;
   justLoggedIn_ = true;
   newCharacterCandidate_ = false;
+  sessionAreaLevel_ = 0;
   current_.reset();
 }
 
@@ -81,6 +82,8 @@ void CharacterScan::area(std::string_view id, std::string_view line) {
     newCharacterCandidate_ = id == "G1_1";
   else if (id != "G1_1")
     newCharacterCandidate_ = false;
+  if (!is_scan_town(id))
+    if (auto level = area_level(line)) sessionAreaLevel_ = *level;
   if (current_) {
     auto& c = chars_[*current_];
     c.trail.enter(id, line);
@@ -141,15 +144,34 @@ void CharacterScan::presence(size_t c, std::string_view ts) {
   }
 
   auto& ch = chars_[c];
-  if (!ch.party) {
+  if (ch.party) {
+    ch.record.lastSeen.assign(ts);
+  } else if (takes_current(c)) {
     if (!current_) {
       ch.trail.append(pending_);
       pending_ = Trail{};
     }
     current_ = c;
+    ch.record.lastSeen.assign(ts);
   }
-  ch.record.lastSeen.assign(ts);
+  // Otherwise a name the log does not tie to the player (another player's level-up or death):
+  // it neither takes the activity that follows nor counts as seen.
   lastSignalledValid_ = true;
+}
+
+bool CharacterScan::fits_session_areas(uint32_t level) const {
+  return sessionAreaLevel_ == 0 || uint64_t{level} + kLevelMargin >= sessionAreaLevel_;
+}
+
+// The player plays one character per login: the first name signalled after it whose level fits
+// the areas the player generates becomes current, and another takes over only when it is the
+// player's own or the areas are too high for the current one and not for it.
+bool CharacterScan::takes_current(size_t c) const {
+  if ((current_ && *current_ == c) || chars_[c].record.own) return true;
+  if (!fits_session_areas(chars_[c].record.level)) return false;
+  if (!current_) return true;
+  const auto& now = chars_[*current_].record;
+  return !now.own && !fits_session_areas(now.level);
 }
 
 void CharacterScan::line(std::string_view line) {
@@ -186,7 +208,7 @@ std::vector<LogCharacter> CharacterScan::finish() {
       auto& c = chars_[*best];
       // Activity far above the character's level belongs to someone else: keep only the
       // passives, which the game writes for the player's own character alone.
-      if (uint64_t{c.record.level} + 15 >= pending_.maxAreaLevel) {
+      if (uint64_t{c.record.level} + kLevelMargin >= pending_.maxAreaLevel) {
         c.trail.append(pending_);
       } else {
         c.trail.passives.insert(c.trail.passives.end(), pending_.passives.begin(), pending_.passives.end());

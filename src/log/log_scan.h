@@ -22,6 +22,8 @@ inline constexpr size_t kRewardsCap = 600;
 inline constexpr size_t kScanBuffer = 1024 * 1024;
 // No line of the game's is near this long; a longer one is skipped rather than held whole.
 inline constexpr size_t kMaxLogLine = kScanBuffer;
+// How far an area's level may lie above a character's for the area to be the character's.
+inline constexpr uint32_t kLevelMargin = 15;
 
 struct LogCharacter {
   std::string name;
@@ -85,6 +87,8 @@ class CharacterScan {
   void area(std::string_view id, std::string_view line);
   void level_up(std::string_view name, std::string_view klass, uint32_t level, std::string_view ts);
   void presence(size_t c, std::string_view ts);
+  bool takes_current(size_t c) const;
+  bool fits_session_areas(uint32_t level) const;
 
   std::vector<Character> chars_;
   std::map<std::string, size_t, std::less<>> by_name_;
@@ -95,6 +99,7 @@ class CharacterScan {
   std::vector<std::pair<size_t, uint32_t>> session_;  // (character, count) of this login
   size_t lastSignalled_ = 0;
   bool lastSignalledValid_ = false;
+  uint32_t sessionAreaLevel_ = 0;  // of the last area outside towns this login, 0 for none
 };
 
 // Feeds every line of raw log bytes that can match a recognised form to the scan; the last

@@ -189,7 +189,7 @@ Result perform(const Request& request) {
   const char* protocols = request.allow_http ? "http,https" : "https";
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols);
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, request.https_redirects_only ? "https" : protocols);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
@@ -241,12 +241,14 @@ Result perform(const Request& request) {
 
   const CURLcode code = curl_easy_perform(h);
   if (code != CURLE_OK && !t.stopped_at_status) {
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (t.too_large || code == CURLE_FILESIZE_EXCEEDED)
-      return Error{ErrorKind::TooLarge, "the answer is larger than " + size_text(request.max_body)};
-    if (t.aborted) return Error{ErrorKind::Aborted, "the transfer was stopped"};
+      return Error{ErrorKind::TooLarge, "the answer is larger than " + size_text(request.max_body), status};
+    if (t.aborted) return Error{ErrorKind::Aborted, "the transfer was stopped", status};
     std::string message = curl_easy_strerror(code);
     if (detail[0] != '\0' && message != detail) message += ": " + std::string(detail);
-    return Error{kind_of(code), std::move(message)};
+    return Error{kind_of(code), std::move(message), status};
   }
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

@@ -37,6 +37,8 @@ struct Request {
   bool follow_redirects = true;
   // Only "https" (and "http" when allow_http) addresses are fetched, on every hop.
   bool allow_http = true;
+  // Redirects are followed only to "https" addresses, whatever allow_http says of the first.
+  bool https_redirects_only = false;
   // A certificate authority file trusted instead of the system store (test servers).
   std::string ca_file;
   // When set, body bytes go here as they arrive instead of into Response::body; returning
@@ -66,6 +68,9 @@ enum class ErrorKind { InvalidRequest, Timeout, Connect, Tls, TooLarge, Aborted,
 struct Error {
   ErrorKind kind = ErrorKind::Other;
   std::string message;  // a readable description, for the commands' error texts
+  // The final response's status when one had arrived before the failure (its body broke off
+  // or was too large), else 0.
+  long status = 0;
 };
 
 using Result = std::variant<Response, Error>;

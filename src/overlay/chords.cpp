@@ -80,6 +80,11 @@ void ChordEngine::release_all() {
   down_.clear();
 }
 
+void ChordEngine::resync(std::vector<uint32_t> down) {
+  std::lock_guard lock(down_mutex_);
+  down_ = std::move(down);
+}
+
 ChordEngine& trigger_engine() {
   static ChordEngine engine;
   return engine;

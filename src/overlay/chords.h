@@ -41,6 +41,8 @@ class ChordEngine {
   void key_up(uint32_t vk);
   // Everything released (the observer lost track, e.g. after a reconnect).
   void release_all();
+  // The keys held down now, as the platform reports them, replace the ones seen going down.
+  void resync(std::vector<uint32_t> down);
 
  private:
   mutable std::mutex chords_mutex_;

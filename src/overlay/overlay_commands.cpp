@@ -248,15 +248,6 @@ bool game_in_exclusive_fullscreen(const std::optional<std::string>& documents,
   return false;
 }
 
-std::optional<std::string> detect_build_folder(const std::optional<std::string>& documents,
-                                               std::string_view game) {
-  if (!documents) return std::nullopt;
-  const auto path = std::filesystem::path(*documents) / "My Games" / folder_name(game) / "BuildPlanner";
-  std::error_code ec;
-  if (!std::filesystem::is_directory(path, ec)) return std::nullopt;
-  return wm::text::utf8_lossy(path.string());
-}
-
 void register_overlay_commands(CommandTable& table) {
   table.add("find_game_window", Runs::MainThread, [](CommandContext& ctx) {
     auto state = overlay_state(ctx.app);
@@ -302,11 +293,6 @@ void register_overlay_commands(CommandTable& table) {
   table.add("game_in_exclusive_fullscreen", Runs::MainThread, [](CommandContext& ctx) {
     const std::string game = ctx.args.text("game");
     return Answer::success(game_in_exclusive_fullscreen(documents_folder(), prefix_documents(game), game));
-  });
-  table.add("detect_build_folder", Runs::MainThread, [](CommandContext& ctx) {
-    const std::string game = ctx.args.text("game");
-    auto found = detect_build_folder(documents_folder(), game);
-    return found ? Answer::success(*found) : Answer::success(nullptr);
   });
   table.add("copy_text", Runs::MainThread, [](CommandContext& ctx) {
     const std::string text = ctx.args.text("text");

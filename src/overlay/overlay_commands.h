@@ -52,8 +52,4 @@ std::string game_config_file_name(std::string_view game);
 bool game_in_exclusive_fullscreen(const std::optional<std::string>& documents,
                                   const std::vector<std::string>& extra_documents, std::string_view game);
 
-// detect_build_folder for a Documents folder.
-std::optional<std::string> detect_build_folder(const std::optional<std::string>& documents,
-                                               std::string_view game);
-
 }  // namespace wm

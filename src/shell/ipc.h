@@ -54,12 +54,28 @@ struct Answer {
   bool ok = true;
   json value;         // when ok
   std::string error;  // when !ok
+  // When ok, the value already written as JSON text instead (value is then null): for answers of
+  // many megabytes, such as a byte array, which as a json value take 16 bytes per element.
+  std::shared_ptr<const std::string> value_text;
 
-  static Answer success(json v = nullptr) { return {true, std::move(v), {}}; }
-  static Answer failure(std::string text) { return {false, nullptr, std::move(text)}; }
+  static Answer success(json v = nullptr) { return {true, std::move(v), {}, nullptr}; }
+  static Answer failure(std::string text) { return {false, nullptr, std::move(text), nullptr}; }
+  // text must be one well-formed JSON value.
+  static Answer success_text(std::string text) {
+    return {true, nullptr, {}, std::make_shared<const std::string>(std::move(text))};
+  }
+
+  // The value, read back from value_text when the answer carries one.
+  json parsed_value() const { return value_text ? json::parse(*value_text) : value; }
 
   // The reply text the page receives: {"ok": value} or {"error": "text"}.
   std::string to_reply_text() const {
+    if (ok && value_text) {
+      std::string reply;
+      reply.reserve(value_text->size() + 8);
+      reply.append("{\"ok\":").append(*value_text).append("}");
+      return reply;
+    }
     json j = json::object();
     if (ok)
       j["ok"] = value;

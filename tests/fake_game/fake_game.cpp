@@ -4,6 +4,8 @@
 //
 //   FAKE_GAME_TITLE      window title (default "Path of Exile 2")
 //   FAKE_GAME_GEOMETRY   x,y,width,height (default 100,100,800,600)
+//   FAKE_GAME_NET_WM_PID the number put in _NET_WM_PID (default its own process id), as a client in
+//                        another process namespace writes one
 //
 // Prints "mapped <window id>" once the window is mapped and "click" for every button press,
 // each on a line of its own. Ends when its standard input closes or on SIGTERM.
@@ -41,7 +43,8 @@ int main() {
   XChangeProperty(d, win, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(title),
                   static_cast<int>(std::strlen(title)));
-  const unsigned long pid = static_cast<unsigned long>(getpid());
+  unsigned long pid = static_cast<unsigned long>(getpid());
+  if (const char* claimed = std::getenv("FAKE_GAME_NET_WM_PID")) pid = std::strtoul(claimed, nullptr, 10);
   XChangeProperty(d, win, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&pid), 1);
   XSelectInput(d, win, StructureNotifyMask | ButtonPressMask | KeyPressMask);

@@ -105,6 +105,7 @@ TEST_F(LogCommands, ALineLongerThanTheCapIsSkippedAndTheRestIsRead) {
   std::string log = "2025/03/01 10:00:00 1 a [INFO Client 1] : Aria (Monk) is now level 5\n";
   log += std::string(3 * log::kMaxLogLine + 17, 'z');  // no line feed for a long while
   log += "] : Cid (Monk) is now level 9\n";            // still part of the skipped line
+  log += "2025/03/01 10:00:02 1 a [INFO Client 1] Async connecting to eu1.login.example:6112\n";
   log += "2025/03/01 10:00:02 1 a [INFO Client 1] : Bram (Monk) is now level 6\n";
   const auto path = dir_.write("Client.txt", log);
   const Answer a = call("log_characters", {{"path", path}});

@@ -152,9 +152,11 @@ TEST(AreaGeneration, IdentifierAndLevel) {
 }
 
 TEST(ScanTowns, Table) {
-  for (auto id : {"G1_town", "G6_town", "Hideout", "HideoutFelled"}) EXPECT_TRUE(is_scan_town(id)) << id;
-  for (auto id : {"G7_town", "g1_town", "G1_Town", "G1_1", "MyHideout", "G1_town2"})
-    EXPECT_FALSE(is_scan_town(id)) << id;
+  // The page's rule: the later difficulties' and the endgame's towns too, in any letter case.
+  for (auto id : {"G1_town", "G6_town", "C_G1_town", "C_G2_town", "G_Endgame_Town", "P1_Town", "g1_town",
+                  "Hideout", "HideoutFelled", "hideoutCanal"})
+    EXPECT_TRUE(is_scan_town(id)) << id;
+  for (auto id : {"G1_1", "MyHideout", "G1_town2", "_tow", "town"}) EXPECT_FALSE(is_scan_town(id)) << id;
 }
 
 TEST(LineTimestamp, FirstNineteenBytesOnACharacterBoundary) {

@@ -174,14 +174,73 @@ TEST(ScanLog, RewardsAreGroupedUnderTheirArea) {
 }
 
 TEST(ScanLog, DeathPlacesTheCharacter) {
-  // Bram is current; Aria's death makes her current again, so the next area is hers.
+  // After the login Aria's death is the first sign of a character, so the next area is hers.
   const auto list =
-      scan_text(level_up("10:00:00", "Aria", 5) + login("10:10:00") + level_up("10:11:00", "Bram", 7) +
+      scan_text(level_up("10:00:00", "Aria", 5) + level_up("10:01:00", "Bram", 7) + login("10:10:00") +
                 message("10:12:00", "Aria ha perso la vita.") + area("10:13:00", "G1_5", 5));
   EXPECT_EQ(named(list, "Aria")->areas, Texts{"G1_5"});
   EXPECT_TRUE(named(list, "Aria")->named);
   EXPECT_TRUE(named(list, "Bram")->areas.empty());
   EXPECT_EQ(names(list), (Texts{"Aria", "Bram"}));
+}
+
+// The player plays one character per login: another name's level-up or death in the same
+// session is another player's, unless the areas the player generates say otherwise.
+TEST(ScanLog, AnotherNameInTheSameLoginDoesNotTakeTheActivity) {
+  const auto list =
+      scan_text(level_up("09:00:00", "Aria", 5) + login("10:00:00") + level_up("10:01:00", "Bram", 7) +
+                message("10:12:00", "Aria ha perso la vita.") + area("10:13:00", "G1_5", 5));
+  EXPECT_EQ(named(list, "Bram")->areas, Texts{"G1_5"});
+  EXPECT_TRUE(named(list, "Bram")->named);
+  EXPECT_TRUE(named(list, "Aria")->areas.empty());
+  EXPECT_EQ(named(list, "Aria")->lastSeen, "2025/03/01 09:00:00");
+}
+
+// Lines of a real log (the party's level-ups, a reward of the player's); the area lines around
+// them are this test's.
+TEST(ScanLog, APartyMembersLevelUpDoesNotTakeThePlayersAreas) {
+  const std::string player =
+      "2025/01/05 06:45:18 1186366 3ef2336d [INFO Client 7412] : jengablox (Invoker) is now level 50\n";
+  const std::string member =
+      "2025/01/05 06:59:01 1187203 3ef2336d [INFO Client 7412] : SlightOfFist (Gemling Legionnaire) is now "
+      "level 50\n";
+  const auto list = scan_text(login("06:40:00") + area("06:41:00", "C_G1_10", 48) + player + member +
+                              area("07:01:00", "C_G1_11", 49) + area("07:10:00", "C_G1_12", 50));
+  const auto* jenga = named(list, "jengablox");
+  const auto* slight = named(list, "SlightOfFist");
+  ASSERT_NE(jenga, nullptr);
+  ASSERT_NE(slight, nullptr);
+  EXPECT_EQ(jenga->areas, (Texts{"C_G1_10", "C_G1_11", "C_G1_12"}));
+  EXPECT_TRUE(jenga->named);
+  EXPECT_TRUE(slight->areas.empty());
+  EXPECT_FALSE(slight->named);
+  // Not seen as the player's: the player's character stays first for the page's choice.
+  EXPECT_EQ(names(list).front(), "jengablox");
+}
+
+TEST(ScanLog, ALowLevelNameDoesNotTakeARewardOfTheAreasThePlayerIsIn) {
+  const std::string reward = at("20:14:07", ": You have received +10% to [Resistances|Fire Resistance].");
+  const auto list = scan_text(login("20:00:00") + area("20:01:00", "G3_5", 36) +
+                              level_up("20:05:00", "Wisp", 5, "Sorceress") + reward +
+                              level_up("20:20:00", "Brakka", 37, "Warrior"));
+  const auto* wisp = named(list, "Wisp");
+  const auto* brakka = named(list, "Brakka");
+  ASSERT_NE(wisp, nullptr);
+  ASSERT_NE(brakka, nullptr);
+  EXPECT_TRUE(wisp->rewards.empty());
+  ASSERT_FALSE(brakka->rewards.empty());
+  EXPECT_EQ(brakka->rewards.back(), trimmed(reward));
+  EXPECT_TRUE(brakka->named);
+}
+
+TEST(ScanLog, AnotherNameTakesOverWhenTheAreasAreTooHighForTheCurrentOne) {
+  // Pip levelled first after the login, then the areas came out far above Pip; Ora fits them.
+  const auto list =
+      scan_text(login("10:00:00") + level_up("10:01:00", "Pip", 8) + area("10:01:05", "G2_1", 30) +
+                level_up("10:02:00", "Ora", 29) + area("10:03:00", "G2_2", 31));
+  EXPECT_TRUE(named(list, "Ora")->named);
+  EXPECT_EQ(named(list, "Ora")->areas, Texts{"G2_2"});
+  EXPECT_EQ(named(list, "Pip")->areas, Texts{"G2_1"});
 }
 
 TEST(ScanLog, WithoutLevelUpsThereAreNoCharacters) {
@@ -270,16 +329,19 @@ TEST_P(EndOfFile, UnattributedActivityGoesToTheLatestCharacterWithinFifteenLevel
   EXPECT_EQ(aria.rewards.size(), c.whole_trail ? 2u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EndOfFile,
-                         ::testing::Values(EndCase{"level_plus_15", 25, "G2_1", true},
-                                           EndCase{"level_plus_16", 26, "G2_1", false},
-                                           EndCase{"town_levels_do_not_count", 60, "G2_town", true},
-                                           EndCase{"hideout_levels_do_not_count", 60, "HideoutCanal", true}),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndOfFile,
+    ::testing::Values(EndCase{"level_plus_15", 25, "G2_1", true}, EndCase{"level_plus_16", 26, "G2_1", false},
+                      EndCase{"town_levels_do_not_count", 60, "G2_town", true},
+                      EndCase{"hideout_levels_do_not_count", 60, "HideoutCanal", true},
+                      EndCase{"later_towns_do_not_count", 60, "C_G1_town", true},
+                      EndCase{"the_endgame_town_does_not_count", 60, "G_Endgame_Town", true}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(ScanLog, EndOfFileChoosesTheLatestNonPartyCharacter) {
-  const auto list = scan_text(level_up("10:00:00", "Aria", 10) + level_up("10:05:00", "Bram", 10) +
-                              login("10:10:00") + area("10:10:05", "G1_2", 3));
+  const auto list =
+      scan_text(level_up("10:00:00", "Aria", 10) + login("10:04:00") + level_up("10:05:00", "Bram", 10) +
+                login("10:10:00") + area("10:10:05", "G1_2", 3));
   EXPECT_EQ(named(list, "Bram")->areas, Texts{"G1_2"});
   EXPECT_TRUE(named(list, "Aria")->areas.empty());
 }
@@ -287,9 +349,10 @@ TEST(ScanLog, EndOfFileChoosesTheLatestNonPartyCharacter) {
 TEST(ScanLog, SortPutsPartyLastAndEmptyTimesLastWithTiesInLogOrder) {
   // Line whose 19th byte is inside a character: it has no timestamp.
   const std::string no_time = std::string(18, 'x') + "\xC3\xA9] : Eve (Monk) is now level 3\n";
-  const auto list = scan_text(no_time + own_aria() + level_up("10:02:00", "Pat", 12) + login("10:30:00") +
-                              level_up("10:40:00", "Dan", 4) + level_up("10:40:00", "Cal", 4) +
-                              level_up("10:40:00", "Ben", 4));
+  const auto list =
+      scan_text(no_time + own_aria() + level_up("10:02:00", "Pat", 12) + login("10:30:00") +
+                level_up("10:40:00", "Dan", 4) + login("10:40:00") + level_up("10:40:00", "Cal", 4) +
+                login("10:40:00") + level_up("10:40:00", "Ben", 4));
   EXPECT_EQ(names(list), (Texts{"Dan", "Cal", "Ben", "Aria", "Eve", "Pat"}));
   EXPECT_EQ(named(list, "Eve")->lastSeen, "");
   EXPECT_TRUE(named(list, "Pat")->party);
@@ -312,6 +375,7 @@ TEST(ScanLog, LineEndsEncodingAndLongLines) {
   // line without its line feed.
   std::string log = "2025/03/01 10:00:00 1 a [INFO Client 1] : Ar\xFFia (Monk) is now level 5\r\n";
   log += "2025/03/01 10:00:01 1 a [INFO Client 1] " + std::string(3 * kScanBuffer, 'q') + "\n";
+  log += "2025/03/01 10:00:02 1 a [INFO Client 1] Async connecting to eu1.login.example:6112\n";
   log += "2025/03/01 10:00:02 1 a [INFO Client 1] : Bram (Monk) is now level 6";
   const auto list = scan_text(log);
   EXPECT_EQ(names(list), (Texts{"Bram", "Ar\xEF\xBF\xBDia"}));

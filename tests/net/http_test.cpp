@@ -76,6 +76,23 @@ TEST(Http, SendsTheRequestAndKeepsOnlyTheFinalResponsesHeaders) {
   EXPECT_EQ(res.effective_url, lb.url("/end"));
 }
 
+TEST(Http, FollowsRedirectsOnlyToHttpsWhenAsked) {
+  Loopback lb;
+  std::atomic<int> reached{0};
+  lb.server.Get("/hop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/end"); });
+  lb.server.Get("/end", [&](const httplib::Request&, httplib::Response& res) {
+    ++reached;
+    res.set_content("end", "text/plain");
+  });
+  lb.start();
+  wm::net::Request request;
+  request.url = lb.url("/hop");
+  EXPECT_EQ(expect_response(wm::net::perform(request)).body, "end");
+  request.https_redirects_only = true;  // the first address may still be http
+  EXPECT_EQ(expect_error(wm::net::perform(request)).kind, ErrorKind::InvalidRequest);
+  EXPECT_EQ(reached.load(), 1);
+}
+
 TEST(Http, PostsTheBodyAndReportsStatusesThatAreNotSuccess) {
   Loopback lb;
   lb.server.Post("/q", [](const httplib::Request& req, httplib::Response& res) {

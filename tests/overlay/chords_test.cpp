@@ -79,6 +79,18 @@ TEST_F(Engine, ANewListReplacesTheOldAndAnEmptyOneClearsIt) {
   EXPECT_EQ(chord({J}), 0);
 }
 
+TEST_F(Engine, TheKeysTheSystemHoldsReplaceAMissedRelease) {
+  engine.set_chords({{K, false, false, false}, {K, false, false, true}});
+  engine.key_down(LALT, kGame);  // its release never reaches the engine
+  EXPECT_EQ(chord({K}), 1);      // the Alt chord
+  engine.resync({});
+  EXPECT_EQ(chord({K}), 1);  // the plain one: Alt no longer counts as held
+  engine.resync({LALT});
+  EXPECT_EQ(chord({K}), 1);  // Alt again, as the system says
+  engine.set_chords({{K, false, false, false}});
+  EXPECT_EQ(chord({K}), 0);
+}
+
 TEST(ModifierKeys, AreTheShiftControlAltAndWindowsKeys) {
   for (uint32_t vk : {0x10u, 0x11u, 0x12u, 0x5Bu, 0x5Cu, 0xA0u, 0xA1u, 0xA2u, 0xA3u, 0xA4u, 0xA5u})
     EXPECT_TRUE(is_modifier_key(vk)) << vk;

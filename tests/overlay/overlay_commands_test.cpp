@@ -341,16 +341,4 @@ TEST_F(GameFiles, TheCommandAlsoReadsTheRunningGamesPrefix) {
     unsetenv("XDG_CONFIG_HOME");
 }
 
-TEST_F(GameFiles, BuildFolderMustBeAFolder) {
-  const std::string docs = root.string();
-  EXPECT_FALSE(wm::detect_build_folder(docs, "poe2").has_value());
-  write("My Games/Path of Exile 2/BuildPlanner", "a file");
-  EXPECT_FALSE(wm::detect_build_folder(docs, "poe2").has_value());
-  std::filesystem::create_directories(root / "My Games" / "Path of Exile" / "BuildPlanner");
-  EXPECT_EQ(wm::detect_build_folder(docs, "poe1"),
-            (root / "My Games" / "Path of Exile" / "BuildPlanner").string());
-  EXPECT_FALSE(wm::detect_build_folder(docs, "POE1").has_value());  // the second game's folder
-  EXPECT_FALSE(wm::detect_build_folder(std::nullopt, "poe1").has_value());
-}
-
 }  // namespace

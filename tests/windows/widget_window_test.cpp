@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <limits>
 #include <mutex>
@@ -282,6 +283,9 @@ Answer run_command(App& app, const char* name, const json& args) {
 }
 
 TEST(CreateWidgetWindowCommand, RunsAsATaskAndBuildsOnTheMainThread) {
+  // The command looks for the game on the real display, where another test's stand-in for the
+  // game may be open at this moment: this case is about no game window at all.
+  unsetenv("DISPLAY");
   wm::CommandTable table;
   wm::register_window_commands(table);
   ASSERT_NE(table.find("create_widget_window"), nullptr);

@@ -148,13 +148,18 @@ export function parseRouteSource(text) {
       if (italian) it.rewardGroups[id] = italian;
     } else if (word === 'preward') {
       if (!group) fail(n, 'reward outside a group');
-      const [id, value, actLabel, label, element, source, location, itSource, itLocation] = fields;
+      const [id, value, actLabel, label, element, source, location, itSource, itLocation, itLabel] =
+        fields;
       unique(n, id);
       const reward = { id, value: Number(value), source, location, act: actLabel };
       if (label !== '-') reward.label = label;
       if (element !== '-') reward.element = element;
       group.rewards.push(reward);
       it.rewards[id] = { source: itSource, location: itLocation };
+      if (reward.label) {
+        if (!itLabel) fail(n, `reward "${id}" has a label without its Italian one`);
+        it.rewards[id].label = itLabel;
+      }
     } else if (!['act', 'zone', 'obj'].includes(word) && head !== 'tip') {
       fail(n, `unknown line "${head}"`);
     }

@@ -1,8 +1,12 @@
 import { test, expect, pauseClock, useLanguage, type Host } from './fixtures';
 import type { Page } from '@playwright/test';
 
-const WITCH = '{"name":"Witch"}';
-const MONK = '{"name":"Monk"}';
+// Stored records as the build store keeps them, and a game build file for the drops.
+const record = (className: string) => JSON.stringify({ className, skillSets: [], itemSets: [] });
+const WITCH = record('Witch');
+const MONK = record('Monk');
+const MONK_FILE = JSON.stringify({ name: 'Monk plan', ascendancy: 'Monk' });
+const WITCH_FILE = JSON.stringify({ name: 'Witch plan', ascendancy: 'Witch' });
 
 async function open(page: Page, host: Host, current: string | null, aside: string | null = null) {
   await page.addInitScript(
@@ -21,11 +25,15 @@ async function open(page: Page, host: Host, current: string | null, aside: strin
   await page.locator('.view-tab[data-tab="build"]').click();
 }
 
+/** The class of the stored current and aside builds. */
 const stored = (page: Page) =>
-  page.evaluate(() => ({
-    current: localStorage.getItem('TALLOWMARK_POB_BUILD_V1'),
-    aside: localStorage.getItem('CW_POB_BUILD_ASIDE_V1'),
-  }));
+  page.evaluate(() => {
+    const cls = (key: string) => {
+      const text = localStorage.getItem(key);
+      return text === null ? null : (JSON.parse(text) as { className: string }).className;
+    };
+    return { current: cls('TALLOWMARK_POB_BUILD_V1'), aside: cls('CW_POB_BUILD_ASIDE_V1') };
+  });
 
 test.describe('build hold', () => {
   for (const [wait, undone] of [
@@ -46,7 +54,7 @@ test.describe('build hold', () => {
         await bar.getByRole('button', { name: 'Undo' }).click();
         await expect(bar).toHaveCount(0);
         await expect(page.locator('.build-clear')).toBeVisible();
-        expect((await stored(page)).current).toBe(WITCH);
+        expect((await stored(page)).current).toBe('Witch');
       } else {
         await expect(bar).toHaveCount(0);
         await expect(page.locator('.build-clear')).toHaveCount(0);
@@ -64,14 +72,14 @@ test.describe('build hold', () => {
     await page.clock.runFor(20_000);
     await bar.getByRole('button', { name: 'Undo' }).click();
     await expect(bar).toHaveCount(0);
-    expect(await stored(page)).toEqual({ current: WITCH, aside: null });
+    expect(await stored(page)).toEqual({ current: 'Witch', aside: null });
   });
 
   test('a start with only an aside build makes it current', async ({ page, host }) => {
     await open(page, host, null, WITCH);
     await expect(page.locator('.undo-bar')).toHaveCount(0);
     await expect(page.locator('.build-clear')).toBeVisible();
-    expect(await stored(page)).toEqual({ current: WITCH, aside: null });
+    expect(await stored(page)).toEqual({ current: 'Witch', aside: null });
   });
 
   test('a guide build sets the current one aside; clear then restores it', async ({
@@ -82,16 +90,18 @@ test.describe('build hold', () => {
     await page.locator('.view-tab[data-tab="campaign"]').click();
     await page.evaluate(
       (text) => window.dispatchEvent(new CustomEvent('cw-open-build-tree', { detail: text })),
-      MONK,
+      MONK_FILE,
     );
     await expect(page.locator('.view-tab[data-tab="build"]')).toHaveClass(/active/);
     const bar = page.locator('.undo-bar[role="status"]');
     await expect(bar).toContainText('CW build loaded in place');
-    expect(JSON.parse((await stored(page)).aside ?? 'null')).toEqual({ name: 'Witch' });
-
+    expect((await stored(page)).aside).toBe('Witch');
+    // The guide opens its tree; the overview holds the clear button.
+    await expect(page.locator('.sub-tab[data-subtab="tree"]')).toHaveClass(/active/);
+    await page.locator('.sub-tab[data-subtab="build"]').click();
     await page.locator('.build-clear').click();
     await expect(bar).toHaveCount(0);
-    expect(await stored(page)).toEqual({ current: WITCH, aside: null });
+    expect(await stored(page)).toEqual({ current: 'Witch', aside: null });
   });
 
   test('a guide build that does not parse changes nothing', async ({ page, host }) => {
@@ -104,7 +114,7 @@ test.describe('build hold', () => {
     );
     await expect.poll(() => logged.some((l) => l.includes('CW build tree'))).toBe(true);
     await expect(page.locator('.view-tab[data-tab="campaign"]')).toHaveClass(/active/);
-    expect(await stored(page)).toEqual({ current: WITCH, aside: null });
+    expect(await stored(page)).toEqual({ current: 'Witch', aside: null });
   });
 });
 
@@ -122,14 +132,14 @@ test.describe('drag and drop', () => {
       paths: ['/home/u/notes.txt', '/home/u/Witch.BUILD'],
       hover: true,
       imports: '/home/u/Witch.BUILD',
-      files: { '/home/u/Witch.BUILD': WITCH },
+      files: { '/home/u/Witch.BUILD': WITCH_FILE },
     },
     {
       name: 'a json export imports',
       paths: ['/home/u/monk.Json'],
       hover: true,
       imports: '/home/u/monk.Json',
-      files: { '/home/u/monk.Json': MONK },
+      files: { '/home/u/monk.Json': MONK_FILE },
     },
     {
       name: 'files of other kinds show no drop zone and import nothing',
@@ -170,9 +180,10 @@ test.describe('drag and drop', () => {
         await expect(page.locator('.undo-bar[role="alert"]')).toContainText(c.error);
       } else {
         await expect(page.locator('.build-clear')).toBeVisible();
-        expect(await page.evaluate(() => localStorage.getItem('TALLOWMARK_POB_BUILD_V1'))).toBe(
-          c.files![c.imports],
-        );
+        const name = JSON.parse(c.files![c.imports]).name;
+        expect(
+          await page.evaluate(() => JSON.parse(localStorage.getItem('TALLOWMARK_POB_BUILD_V1')!)),
+        ).toMatchObject({ buildName: name, source: 'ggg' });
       }
       await expect
         .poll(async () => (await host.cmds()).includes('plugin:window|set_focus'))

@@ -313,6 +313,58 @@ test.describe('campaign panel', () => {
     ).toBe('Alt');
   });
 
+  test('the picker follows a new character’s level-ups live and shows its whole name', async ({
+    page,
+    host,
+  }) => {
+    await start(page, host);
+    await append(
+      page,
+      PATH,
+      info(1000, 'Async connecting to eu.login.example:6112') +
+        areaLine(2000, 'G1_1', 1) +
+        info(3000, ': kvanClientLogTestOn (Mercenary) is now level 2'),
+    );
+    await page.clock.runFor(2000);
+    const select = page.locator('.campaign-picker select');
+    const option = select.locator('option');
+    await expect(option).toHaveText(['kvanClientLogTestOn · Mercenary · liv. 2']);
+    for (let level = 3; level <= 5; level++) {
+      await append(
+        page,
+        PATH,
+        info(3000 + level * 1000, `: kvanClientLogTestOn (Mercenary) is now level ${level}`),
+      );
+      await page.clock.runFor(2000);
+      await expect(option).toHaveText([`kvanClientLogTestOn · Mercenary · liv. ${level}`]);
+    }
+    // The closed picker has room for the whole option text.
+    const room = await select.evaluate((el) => {
+      const style = getComputedStyle(el);
+      const context = document.createElement('canvas').getContext('2d')!;
+      context.font = `${style.fontSize} ${style.fontFamily}`;
+      const text = (el as HTMLSelectElement).selectedOptions[0].text;
+      return el.clientWidth - context.measureText(text).width;
+    });
+    expect(room).toBeGreaterThan(0);
+  });
+
+  test('a complete act collapses to its header, but not while it can be undone', async ({
+    page,
+    host,
+  }) => {
+    await start(page, host);
+    const act = page.locator('.guide-group[data-act="2"]');
+    await act.getByTitle('Segna l’atto come completato').click();
+    await expect(act.locator('.act-count')).toHaveText(/^(\d+)\/\1$/);
+    await expect(act.locator('.guide-progress')).toBeVisible();
+    await page.clock.runFor(8500);
+    await expect(act.locator('.act-undo')).toHaveCount(0);
+    await expect(act.locator('.guide-progress')).toHaveCount(0);
+    await act.locator('.act-toggle').click();
+    await expect(act.locator('.guide-progress')).toBeVisible();
+  });
+
   test('marking an act complete and undoing it restores the ticks', async ({ page, host }) => {
     await page.addInitScript(() =>
       localStorage.setItem('TALLOWMARK_CAMPAIGN_PROGRESS_V1', JSON.stringify(['riv_1'])),

@@ -32,3 +32,37 @@ test('waiting screen, default, it', async ({ page, host }) => {
   await page.evaluate(() => document.fonts.ready);
   await page.screenshot({ path: 'test-results/screenshots/waiting-default-it.png' });
 });
+
+for (const locale of ['it', 'en'] as const) {
+  for (const sub of ['build', 'tree', 'calcs'] as const) {
+    test(`build tab, ${sub}, ${locale}`, async ({ page, host }) => {
+      const { STORED, CALC } = await import('./build-data');
+      await page.addInitScript(
+        (build) => localStorage.setItem('TALLOWMARK_POB_BUILD_V1', build),
+        JSON.stringify(STORED),
+      );
+      await useLanguage(page, locale);
+      await host.install({
+        status: { standalone: true },
+        answers: { pob_calc: CALC },
+        store: { TALLOWMARK_BUILD_FOLDER_V1: '/b' },
+      });
+      await page.goto('/');
+      await page.locator('.view-tab[data-tab="build"]').click();
+      await page.locator(`.sub-tab[data-subtab="${sub}"]`).click();
+      if (sub === 'tree') await expect(page.locator('[data-testid="tree-status"]')).toBeVisible();
+      if (sub === 'calcs') await expect(page.locator('[data-stat="Life"]')).toBeVisible();
+      if (sub === 'build') {
+        await page.locator('.guide-card select').selectOption('lightning-arrow-deadeye');
+        await expect(page.locator('.phase-title')).toBeVisible();
+      }
+      await page.evaluate(() => document.fonts.ready);
+      await page.screenshot({ path: `test-results/screenshots/build-${sub}-${locale}.png` });
+      if (sub === 'build') {
+        await page.locator('.build-header').scrollIntoViewIfNeeded();
+        await page.locator('.item-cell').first().hover();
+        await page.screenshot({ path: `test-results/screenshots/build-overview-${locale}.png` });
+      }
+    });
+  }
+}

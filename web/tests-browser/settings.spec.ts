@@ -192,12 +192,7 @@ test('importing pasted text and a build file, with their errors', async ({ page,
     {
       store: { TALLOWMARK_BUILD_ACTIVE_PATH_V1: '/b/old.build' },
       files: {
-        '/b/Lich.build': JSON.stringify({
-          buildName: '',
-          ascendClassName: 'Lich',
-          level: 0,
-          source: 'ggg',
-        }),
+        '/b/Lich.build': JSON.stringify({ name: '', ascendancy: 'Lich' }),
       },
     },
   );
@@ -207,14 +202,26 @@ test('importing pasted text and a build file, with their errors', async ({ page,
   await expect(importButton).toBeDisabled();
   await input.fill('   \n  ');
   await expect(importButton).toBeDisabled();
-  await input.fill('not a build');
+  await input.fill('not, a build');
   await importButton.click();
   await expect(error).toHaveText(
     'That is not a build: paste a Path of Building code, a pastebuild.net link or a .build file.',
   );
-  await expect(input).toHaveValue('not a build');
+  await expect(input).toHaveValue('not, a build');
 
-  await input.fill(JSON.stringify({ buildName: 'Ember Lich', className: 'Witch', level: 92 }));
+  await input.fill(
+    JSON.stringify({
+      v: 1,
+      app: 'Wickmere',
+      build: {
+        buildName: 'Ember Lich',
+        className: 'Witch',
+        level: 92,
+        skillSets: [],
+        itemSets: [],
+      },
+    }),
+  );
   await importButton.click();
   await expect(importButton).toHaveText('✓ Imported');
   await expect(input).toHaveValue('');

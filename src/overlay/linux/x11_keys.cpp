@@ -2,6 +2,8 @@
 
 #include <X11/keysym.h>
 
+#include <initializer_list>
+
 namespace wm::overlay::x11 {
 
 uint32_t virtual_key_of(unsigned long ks) {
@@ -9,7 +11,6 @@ uint32_t virtual_key_of(unsigned long ks) {
   if (ks >= XK_A && ks <= XK_Z) return static_cast<uint32_t>('A' + (ks - XK_A));
   if (ks >= XK_0 && ks <= XK_9) return static_cast<uint32_t>('0' + (ks - XK_0));
   if (ks >= XK_F1 && ks <= XK_F24) return static_cast<uint32_t>(0x70 + (ks - XK_F1));
-  if (ks >= XK_KP_0 && ks <= XK_KP_9) return static_cast<uint32_t>(0x60 + (ks - XK_KP_0));
   switch (ks) {
     case XK_Shift_L:
       return 0xA0;
@@ -49,26 +50,38 @@ uint32_t virtual_key_of(unsigned long ks) {
     case XK_space:
       return 0x20;
     case XK_Prior:
+    case XK_KP_Prior:
       return 0x21;
     case XK_Next:
+    case XK_KP_Next:
       return 0x22;
     case XK_End:
+    case XK_KP_End:
       return 0x23;
     case XK_Home:
+    case XK_KP_Home:
       return 0x24;
     case XK_Left:
+    case XK_KP_Left:
       return 0x25;
     case XK_Up:
+    case XK_KP_Up:
       return 0x26;
     case XK_Right:
+    case XK_KP_Right:
       return 0x27;
     case XK_Down:
+    case XK_KP_Down:
       return 0x28;
+    case XK_KP_Begin:
+      return 0x0C;  // the keypad's 5 without Num Lock
     case XK_Print:
       return 0x2C;
     case XK_Insert:
+    case XK_KP_Insert:
       return 0x2D;
     case XK_Delete:
+    case XK_KP_Delete:
       return 0x2E;
     case XK_KP_Multiply:
       return 0x6A;
@@ -111,6 +124,21 @@ uint32_t virtual_key_of(unsigned long ks) {
     default:
       return 0;
   }
+}
+
+bool is_keypad_key(unsigned long level1) {
+  return (level1 >= XK_KP_0 && level1 <= XK_KP_9) || level1 == XK_KP_Decimal || level1 == XK_KP_Separator;
+}
+
+uint32_t virtual_key_of_key(unsigned long level0, unsigned long level1, bool num_lock) {
+  if (is_keypad_key(level1)) {
+    if (!num_lock) return virtual_key_of(level0);
+    if (level1 >= XK_KP_0 && level1 <= XK_KP_9) return static_cast<uint32_t>(0x60 + (level1 - XK_KP_0));
+    return 0x6E;  // the keypad's decimal key
+  }
+  for (unsigned long ks : {level0, level1})
+    if (ks >= XK_0 && ks <= XK_9) return static_cast<uint32_t>('0' + (ks - XK_0));
+  return virtual_key_of(level0);
 }
 
 }  // namespace wm::overlay::x11

@@ -8,6 +8,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <X11/keysym.h>
+
+#include <array>
 #include <atomic>
 #include <stdexcept>
 #include <system_error>
@@ -23,6 +26,7 @@ class Observer final : public X11KeyObserver {
  public:
   Observer(ChordEngine& engine, Display* d, int xi_opcode, Atom active, int wake[2])
       : engine_(engine), d_(d), xi_opcode_(xi_opcode), active_atom_(active) {
+    num_lock_mask_ = XkbKeysymToModifiers(d_, XK_Num_Lock);
     wake_read_ = wake[0];
     wake_write_ = wake[1];
     read_active();
@@ -44,6 +48,8 @@ class Observer final : public X11KeyObserver {
   WindowHandle active_window() const override { return active_.load(); }
 
  private:
+  // The active window from the manager's property. A change of it also renews which keys count
+  // as held: a release that never reached us (a grab of an older server) ends there.
   void read_active() {
     Atom type = 0;
     int format = 0;
@@ -56,18 +62,50 @@ class Observer final : public X11KeyObserver {
     if (trap.ok_after_reply() && rc == Success && data && format == 32 && items == 1)
       w = static_cast<WindowHandle>(*reinterpret_cast<unsigned long*>(data));
     if (data) XFree(data);
-    active_.store(w);
+    if (active_.exchange(w) != w) engine_.resync(held_keys());
+  }
+
+  // The virtual keys the server holds down now, from its key map.
+  std::vector<uint32_t> held_keys() {
+    char keys[32] = {};
+    x11::ErrorTrap trap(d_);
+    XQueryKeymap(d_, keys);
+    std::vector<uint32_t> out;
+    if (!trap.ok_after_reply()) return out;
+    for (int code = 8; code < 256; ++code)
+      if (keys[code / 8] & (1 << (code % 8)))
+        for (uint32_t vk : virtual_keys_of(static_cast<KeyCode>(code)))
+          if (vk) out.push_back(vk);
+    return out;
+  }
+
+  // The key's virtual key as Windows would name it (two for a keypad key whose name depends on
+  // Num Lock, so that its release clears whichever its press recorded).
+  std::array<uint32_t, 2> virtual_keys_of(KeyCode code) {
+    const KeySym level0 = XkbKeycodeToKeysym(d_, code, 0, 0);
+    const KeySym level1 = XkbKeycodeToKeysym(d_, code, 0, 1);
+    if (!x11::is_keypad_key(level1)) return {x11::virtual_key_of_key(level0, level1, false), 0};
+    return {x11::virtual_key_of_key(level0, level1, true), x11::virtual_key_of_key(level0, level1, false)};
+  }
+
+  bool num_lock_on() {
+    XkbStateRec state{};
+    if (XkbGetState(d_, XkbUseCoreKbd, &state) != Success) return false;
+    return (state.locked_mods & num_lock_mask_) != 0;
   }
 
   void handle_raw(XIRawEvent* raw, bool down) {
-    // Level 0 of the key, so that Shift+K still reads as K.
-    const KeySym ks = XkbKeycodeToKeysym(d_, static_cast<KeyCode>(raw->detail), 0, 0);
-    const uint32_t vk = x11::virtual_key_of(ks);
-    if (vk == 0) return;
-    if (down)
-      engine_.key_down(vk, active_.load());
-    else
-      engine_.key_up(vk);
+    const auto code = static_cast<KeyCode>(raw->detail);
+    if (!down) {
+      for (uint32_t vk : virtual_keys_of(code))
+        if (vk) engine_.key_up(vk);
+      return;
+    }
+    const KeySym level0 = XkbKeycodeToKeysym(d_, code, 0, 0);
+    const KeySym level1 = XkbKeycodeToKeysym(d_, code, 0, 1);
+    const bool num_lock = x11::is_keypad_key(level1) && num_lock_on();
+    const uint32_t vk = x11::virtual_key_of_key(level0, level1, num_lock);
+    if (vk != 0) engine_.key_down(vk, active_.load());
   }
 
   void drain() {
@@ -76,6 +114,8 @@ class Observer final : public X11KeyObserver {
       XNextEvent(d_, &ev);
       if (ev.type == PropertyNotify && ev.xproperty.atom == active_atom_) {
         read_active();
+      } else if (ev.type == MappingNotify) {
+        XRefreshKeyboardMapping(&ev.xmapping);
       } else if (ev.xcookie.type == GenericEvent && ev.xcookie.extension == xi_opcode_ &&
                  XGetEventData(d_, &ev.xcookie)) {
         auto* raw = static_cast<XIRawEvent*>(ev.xcookie.data);
@@ -104,6 +144,7 @@ class Observer final : public X11KeyObserver {
   Display* d_;
   int xi_opcode_;
   Atom active_atom_;
+  unsigned int num_lock_mask_ = 0;
   int wake_read_ = -1, wake_write_ = -1;
   std::atomic<WindowHandle> active_{0};
   std::atomic<bool> stopping_{false};
@@ -116,7 +157,9 @@ std::unique_ptr<X11KeyObserver> X11KeyObserver::start(ChordEngine& engine) {
   Display* d = x11::open_connection();
   if (!d) return nullptr;
   int opcode = 0, event = 0, error = 0;
-  int major = 2, minor = 0;
+  // 2.2: raw key events keep coming while another client grabs the keyboard (a window manager's
+  // Alt+Tab switcher does), so that no release is missed and no modifier stays held.
+  int major = 2, minor = 2;
   if (!XQueryExtension(d, "XInputExtension", &opcode, &event, &error) ||
       XIQueryVersion(d, &major, &minor) != Success) {
     x11::close_connection(d);

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 
 #include <algorithm>
 #include <mutex>
@@ -39,12 +40,17 @@ bool get_property(Display* d, ::Window w, Atom name, Atom type, long max_items, 
 class X11WindowSystem final : public WindowSystem {
  public:
   explicit X11WindowSystem(Display* display) : d_(display), root_(DefaultRootWindow(display)) {
-    const char* names[] = {"_NET_CLIENT_LIST_STACKING", "_NET_WM_NAME", "UTF8_STRING",       "_NET_WM_PID",
-                           "_NET_ACTIVE_WINDOW",        "WM_STATE",     "_NET_FRAME_EXTENTS"};
-    Atom atoms[7];
-    XInternAtoms(d_, const_cast<char**>(names), 7, False, atoms);
+    const char* names[] = {"_NET_CLIENT_LIST_STACKING", "_NET_WM_NAME", "UTF8_STRING",        "_NET_WM_PID",
+                           "_NET_ACTIVE_WINDOW",        "WM_STATE",     "_NET_FRAME_EXTENTS", "_NET_WM_STATE",
+                           "_NET_WM_STATE_HIDDEN"};
+    Atom atoms[9];
+    XInternAtoms(d_, const_cast<char**>(names), 9, False, atoms);
     client_list_ = atoms[0], wm_name_ = atoms[1], utf8_ = atoms[2], pid_ = atoms[3], active_ = atoms[4],
-    wm_state_ = atoms[5], frame_extents_ = atoms[6];
+    wm_state_ = atoms[5], frame_extents_ = atoms[6], net_wm_state_ = atoms[7], hidden_ = atoms[8];
+    int event = 0, error = 0, major = 0, minor = 0;
+    // Client ids by process need version 1.2 of the extension.
+    xres_ = XResQueryExtension(d_, &event, &error) && XResQueryVersion(d_, &major, &minor) &&
+            (major > 1 || (major == 1 && minor >= 2));
   }
   ~X11WindowSystem() override { x11::close_connection(d_); }
 
@@ -74,7 +80,8 @@ class X11WindowSystem final : public WindowSystem {
     XWindowAttributes a{};
     ErrorTrap trap(d_);
     const Status got = XGetWindowAttributes(d_, static_cast<::Window>(w), &a);
-    return trap.ok_after_reply() && got && a.map_state == IsViewable;
+    if (!trap.ok_after_reply() || !got) return false;
+    return a.map_state == IsViewable || is_minimised(static_cast<::Window>(w));
   }
 
   std::optional<std::string> title(WindowHandle w) override {
@@ -128,13 +135,12 @@ class X11WindowSystem final : public WindowSystem {
     return r;
   }
 
+  // The server's own view of the client first: _NET_WM_PID is the number the client sees in its
+  // own process namespace (a sandboxed Steam), which names another process here.
   uint32_t process_id(WindowHandle w) override {
     std::lock_guard lock(mutex_);
-    Property p;
-    if (!get_property(d_, static_cast<::Window>(w), pid_, XA_CARDINAL, 1, p) || p.format != 32 || p.items < 1)
-      return 0;
-    const unsigned long pid = *reinterpret_cast<const unsigned long*>(p.data);
-    return pid > UINT32_MAX ? 0 : static_cast<uint32_t>(pid);
+    if (const uint32_t pid = client_pid(static_cast<::Window>(w))) return pid;
+    return net_wm_pid(static_cast<::Window>(w));
   }
 
   // Bytes as the file system has them: the path is matched and mapped, never shown.
@@ -185,6 +191,48 @@ class X11WindowSystem final : public WindowSystem {
   }
 
  private:
+  uint32_t net_wm_pid(::Window w) {
+    Property p;
+    if (!get_property(d_, static_cast<::Window>(w), pid_, XA_CARDINAL, 1, p) || p.format != 32 || p.items < 1)
+      return 0;
+    const unsigned long pid = *reinterpret_cast<const unsigned long*>(p.data);
+    return pid > UINT32_MAX ? 0 : static_cast<uint32_t>(pid);
+  }
+
+  // The process id the server knows for the client that owns the window; 0 for a client it
+  // knows none of (a remote one) or without the extension.
+  uint32_t client_pid(::Window w) {
+    if (!xres_) return 0;
+    XResClientIdSpec spec{w, XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue* ids = nullptr;
+    ErrorTrap trap(d_);
+    const Status rc = XResQueryClientIds(d_, 1, &spec, &count, &ids);
+    uint32_t out = 0;
+    if (trap.ok_after_reply() && rc == Success) {
+      for (long i = 0; i < count && out == 0; ++i) {
+        const pid_t pid = XResGetClientPid(&ids[i]);
+        if (pid > 0) out = static_cast<uint32_t>(pid);
+      }
+    }
+    if (ids) XResClientIdsDestroy(count, ids);
+    return out;
+  }
+
+  // A minimised window is unmapped on X11, while Windows still counts it as visible.
+  bool is_minimised(::Window w) {
+    {
+      Property p;
+      if (get_property(d_, w, wm_state_, wm_state_, 2, p) && p.format == 32 && p.items >= 1 &&
+          *reinterpret_cast<const unsigned long*>(p.data) == IconicState)
+        return true;
+    }
+    Property p;
+    if (!get_property(d_, w, net_wm_state_, XA_ATOM, 64, p) || p.format != 32) return false;
+    const auto* states = reinterpret_cast<const unsigned long*>(p.data);
+    return std::find(states, states + p.items, hidden_) != states + p.items;
+  }
+
   // Asks to hear when a window we answered for is destroyed (see is_window).
   void follow(::Window w) {
     drain();
@@ -243,7 +291,8 @@ class X11WindowSystem final : public WindowSystem {
   std::mutex mutex_;
   Display* d_;
   ::Window root_;
-  Atom client_list_, wm_name_, utf8_, pid_, active_, wm_state_, frame_extents_;
+  Atom client_list_, wm_name_, utf8_, pid_, active_, wm_state_, frame_extents_, net_wm_state_, hidden_;
+  bool xres_ = false;
   std::set<::Window> gone_;
 };
 

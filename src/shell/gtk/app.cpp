@@ -378,6 +378,9 @@ class GtkBuilder : public Builder {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // The blocked quit signals and the ignored SIGPIPE would survive exec: the new program
+    // starts as any program does.
+    restore_signal_mask();
     // Not /proc/self/exe: after an update that names the replaced file, not the new one.
     execv(running_executable().c_str(), argv.data());
     // execv only returns on failure; the program then ends as after a plain exit.

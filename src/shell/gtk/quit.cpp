@@ -6,7 +6,7 @@
 // inherited by the engine's helper processes, so a signal sent to the whole process group (a
 // logout, Ctrl+C in a terminal) no longer kills them on the spot with the pages' last writes
 // unsaved: they end when this process closes its connections to them. Programs this process
-// starts for the user get the ordinary mask back (restore_signal_mask).
+// starts for the user get the ordinary mask and dispositions back (restore_signal_mask).
 #include <dirent.h>
 #include <glib-unix.h>
 #include <pthread.h>
@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "core/linux/child_spawn.h"
 #include "shell/gtk/shell.h"
 
 namespace wm::shell::gtk {
@@ -92,8 +93,9 @@ void watch_quit_signals(ShellApp& app) {
 }
 
 void restore_signal_mask() {
-  const sigset_t set = quit_signals();
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  // Every disposition as well as the mask: an ignored SIGPIPE survives exec just as a blocked
+  // signal does, and would leave the user's program blind to a closed pipe.
+  reset_child_signals();
 }
 
 void finish_web_engine(ShellApp& app) {

@@ -197,7 +197,8 @@ Status launch_default_handler(const std::string& url);
 // SIGTERM, SIGINT and SIGHUP end the main loop with exit code 0, as closing the main window does.
 // Called before any thread or child process is started.
 void watch_quit_signals(ShellApp& app);
-// In a child process before it runs another program: the quit signals unblocked again.
+// In a child process before it runs another program: no signal blocked, every one at its
+// default disposition.
 void restore_signal_mask();
 // After the windows are gone: lets the web engine's helper processes end (bounded), so that
 // what the pages stored is on disk before the process ends or starts again.

@@ -1,6 +1,12 @@
 // Discovery against real windows: the fake game under Xvfb and openbox.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <string>
+
 #include "overlay/checks.h"
 #include "overlay/discovery.h"
 #include "overlay/linux/fake_game.h"
@@ -97,6 +103,40 @@ TEST_F(DiscoveryX11, ANativeProcessAnswersItsOwnImage) {
   EXPECT_EQ(*exe, WICKMERE_FAKE_GAME);
   // Its file name does not begin like the game's, so the search skips it.
   EXPECT_FALSE(find_poe2_window(*ws).has_value());
+}
+
+TEST_F(DiscoveryX11, AMinimisedGameIsFound) {
+  FakeGame game;
+  ASSERT_NE(game.window(), 0u);
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  const auto window = static_cast<::Window>(game.window());
+  ASSERT_TRUE(XIconifyWindow(d, window, DefaultScreen(d)));
+  XSync(d, False);
+  // The manager unmaps a minimised window; once it has, the search must still find it.
+  const bool unmapped = eventually([&] {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d, window, &a) && a.map_state != IsViewable;
+  });
+  XCloseDisplay(d);
+  ASSERT_TRUE(unmapped);
+  const auto found = find_poe2_window(*ws);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->hwnd, static_cast<WindowHandle>(game.window()));
+}
+
+// A sandboxed client writes the process id it sees in its own namespace, which names another
+// process here (this test's, in this stand-in): the server's own view of the client wins.
+TEST_F(DiscoveryX11, TheServerNamesTheProcessWhenTheWindowsOwnIdIsAnothers) {
+  FakeGameOptions sandboxed;
+  sandboxed.env = {{"FAKE_GAME_NET_WM_PID", std::to_string(getpid())}};
+  FakeGame game(sandboxed);
+  ASSERT_NE(game.window(), 0u);
+  EXPECT_EQ(window_process_id(*ws, static_cast<WindowHandle>(game.window())),
+            static_cast<uint32_t>(game.pid()));
+  std::optional<WindowInfo> found;
+  ASSERT_TRUE(eventually([&] { return (found = find_poe2_window(*ws)).has_value(); }));
+  EXPECT_EQ(found->hwnd, static_cast<WindowHandle>(game.window()));
 }
 
 // The game run by root looks "above" a program run by another user, and not above root itself.

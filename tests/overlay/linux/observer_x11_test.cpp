@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <utility>
+#include <vector>
 
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -33,6 +36,20 @@ class Typist {
   void chord(std::initializer_list<KeySym> keys) {
     for (KeySym k : keys) press(k);
     for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) release(*it);
+  }
+  Display* display() const { return d_; }
+  KeyCode code_of(KeySym ks) { return XKeysymToKeycode(d_, ks); }
+  void tap_code(KeyCode code) {
+    XTestFakeKeyEvent(d_, code, True, CurrentTime);
+    XTestFakeKeyEvent(d_, code, False, CurrentTime);
+    XSync(d_, False);
+  }
+  // Toggles Num Lock until the server's lock state says `on`.
+  void set_num_lock(bool on) {
+    const unsigned int mask = XkbKeysymToModifiers(d_, XK_Num_Lock);
+    XkbStateRec state{};
+    XkbGetState(d_, XkbUseCoreKbd, &state);
+    if (((state.locked_mods & mask) != 0) != on) chord({XK_Num_Lock});
   }
 
  private:
@@ -126,6 +143,93 @@ TEST_F(ObserverX11, NothingFiresWithNothingAttached) {
   typist.chord({XK_j});
   ASSERT_TRUE(eventually([&] { return fired.load() >= 1; }));
   EXPECT_EQ(fired.load(), 1);
+}
+
+// A window manager's Alt+Tab switcher grabs the keyboard while Alt is down: the release of Alt
+// during that grab still reaches the observer, so a chord without Alt fires afterwards.
+TEST_F(ObserverX11, AReleaseDuringAnotherClientsGrabIsSeen) {
+  FakeGame game;
+  ASSERT_NE(game.window(), 0u);
+  engine.set_chords({{'J', false, false, false}});
+  engine.set_target(static_cast<WindowHandle>(game.window()));
+  activate(game.window());
+  typist.press(XK_Alt_L);
+  Display* switcher = XOpenDisplay(nullptr);
+  ASSERT_NE(switcher, nullptr);
+  ASSERT_EQ(
+      XGrabKeyboard(switcher, DefaultRootWindow(switcher), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+      GrabSuccess);
+  XSync(switcher, False);
+  typist.release(XK_Alt_L);
+  XUngrabKeyboard(switcher, CurrentTime);
+  XSync(switcher, False);
+  XCloseDisplay(switcher);
+  typist.chord({XK_j});
+  typist.chord({XK_j});
+  ASSERT_TRUE(eventually([&] { return fired.load() >= 2; }));
+  EXPECT_EQ(fired.load(), 2);
+}
+
+// Changes the symbols of a few keys for one test and puts the old ones back.
+class KeyMapping {
+ public:
+  explicit KeyMapping(Display* d) : d_(d) {}
+  ~KeyMapping() {
+    for (auto& [code, syms] : saved_)
+      XChangeKeyboardMapping(d_, code, static_cast<int>(syms.size()), syms.data(), 1);
+    XSync(d_, False);
+  }
+  void set(KeyCode code, std::vector<KeySym> syms) {
+    int per = 0;
+    KeySym* old = XGetKeyboardMapping(d_, code, 1, &per);
+    saved_.emplace_back(code, std::vector<KeySym>(old, old + per));
+    XFree(old);
+    XChangeKeyboardMapping(d_, code, static_cast<int>(syms.size()), syms.data(), 1);
+    XSync(d_, False);
+  }
+
+ private:
+  Display* d_;
+  std::vector<std::pair<KeyCode, std::vector<KeySym>>> saved_;
+};
+
+// Windows names the digit row '1' to '0' whatever the layout; on a French one its unshifted
+// symbols are & é " ' ( - è _ ç à and the digits are shifted.
+TEST_F(ObserverX11, TheDigitRowNamesItsDigitsOnAFrenchLayout) {
+  FakeGame game;
+  ASSERT_NE(game.window(), 0u);
+  const KeyCode one = typist.code_of(XK_1), six = typist.code_of(XK_6);
+  ASSERT_NE(one, 0);
+  ASSERT_NE(six, 0);
+  KeyMapping french(typist.display());
+  french.set(one, {XK_ampersand, XK_1});
+  french.set(six, {XK_minus, XK_6});
+  engine.set_chords({{'1', false, false, false}, {'6', false, false, false}});
+  engine.set_target(static_cast<WindowHandle>(game.window()));
+  activate(game.window());
+  typist.tap_code(one);
+  typist.tap_code(six);
+  ASSERT_TRUE(eventually([&] { return fired.load() >= 2; }));
+  EXPECT_EQ(fired.load(), 2);
+}
+
+// A number-pad key is its digit with Num Lock on and its navigation key with it off.
+TEST_F(ObserverX11, TheNumberPadFollowsNumLock) {
+  FakeGame game;
+  ASSERT_NE(game.window(), 0u);
+  engine.set_target(static_cast<WindowHandle>(game.window()));
+  activate(game.window());
+  typist.set_num_lock(false);
+  engine.set_chords({{0x24, false, false, false}});  // Home
+  typist.chord({XK_KP_Home});
+  ASSERT_TRUE(eventually([&] { return fired.load() >= 1; }));
+  typist.set_num_lock(true);
+  engine.set_chords({{0x67, false, false, false}});  // the keypad's 7
+  typist.chord({XK_KP_Home});
+  const bool fired_twice = eventually([&] { return fired.load() >= 2; });
+  typist.set_num_lock(false);
+  ASSERT_TRUE(fired_twice);
+  EXPECT_EQ(fired.load(), 2);
 }
 
 }  // namespace

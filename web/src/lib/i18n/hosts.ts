@@ -1,16 +1,20 @@
 // Host names that some catalogue texts spell out. Code that matches or opens these sites should
 // take them from here so the texts and the behaviour name the same place.
 
-/** The build-paste service whose links the build import accepts. */
-export const BUILD_PASTE_HOST = 'pastebuild.net';
+const env = (import.meta.env ?? {}) as Record<string, string | undefined>;
+
+/**
+ * The build-paste service whose links the build import accepts (build setting
+ * VITE_WICKMERE_PASTE_HOST: a host name, as it appears in its links).
+ */
+export const BUILD_PASTE_HOST = env.VITE_WICKMERE_PASTE_HOST || 'pastebuild.net';
 
 /** The maker's web site, opened from the About section. */
 export const MAKER_SITE_HOST = 'cinderwell.it';
 
-// The addresses the About section and the updater open. Release builds may point them elsewhere
-// with the build settings VITE_WICKMERE_SITE_URL, VITE_WICKMERE_PRODUCT_URL and
-// VITE_WICKMERE_CREDITS_URL.
-const env = (import.meta.env ?? {}) as Record<string, string | undefined>;
+// The addresses the About section, the updater and the build guides open (guide pages and gem
+// icons live on the maker's site). Release builds may point them elsewhere with the build
+// settings VITE_WICKMERE_SITE_URL, VITE_WICKMERE_PRODUCT_URL and VITE_WICKMERE_CREDITS_URL.
 
 /** The maker's web site. */
 export const MAKER_SITE_URL = env.VITE_WICKMERE_SITE_URL || `https://${MAKER_SITE_HOST}/`;

@@ -13,8 +13,8 @@ export interface BuildStore {
   loadAsideBuild(): BuildRecord | null;
   saveAsideBuild(build: BuildRecord): void;
   removeAsideBuild(): void;
-  /** Throws when the text is no build. */
-  parseBuildText(text: string): BuildRecord;
+  /** Rejects when the text is no build. */
+  parseBuildText(text: string): Promise<BuildRecord>;
   buildPlacement(next: BuildRecord, current: BuildRecord | null): BuildPlacement;
 }
 
@@ -52,7 +52,7 @@ export const localBuildStore: BuildStore = {
   loadAsideBuild: () => readRecord(ASIDE_BUILD_KEY),
   saveAsideBuild: (build) => writeRecord(ASIDE_BUILD_KEY, build),
   removeAsideBuild: () => writeRecord(ASIDE_BUILD_KEY, null),
-  parseBuildText(text) {
+  async parseBuildText(text) {
     const value: unknown = JSON.parse(text);
     if (value === null || typeof value !== 'object' || Array.isArray(value)) throw 'not a build';
     return value as BuildRecord;

@@ -5,6 +5,7 @@ import type { Component } from 'svelte';
 import { m } from '$lib/paraglide/messages.js';
 import type { MainPageState } from './page.svelte';
 import { localBuildStore, type BuildStore } from './buildStore';
+import type { BuildSubTab } from './buildView';
 import { TRIGGERS_KEY } from './keys';
 import { setOverlayHidden, toggleOverlayHidden } from '$lib/overlay/status.svelte';
 
@@ -30,6 +31,8 @@ export interface MainFeatures {
   /** Imports a build text; sets the page's build error itself and answers whether it worked. */
   importBuild(page: MainPageState, text: string, path: string): Promise<boolean>;
   buildStore: BuildStore;
+  /** The build view's sub-tab; the builds feature installs its own store. */
+  buildSubTab: { current: BuildSubTab };
   /** Banners above and below the full-screen notice, in order; each gets the page. */
   bannersBefore: Component<{ page: MainPageState }>[];
   bannersAfter: Component<{ page: MainPageState }>[];
@@ -55,7 +58,7 @@ const nothing = () => {};
 async function importBuildText(page: MainPageState, text: string, path: string): Promise<boolean> {
   let build;
   try {
-    build = features.buildStore.parseBuildText(text);
+    build = await features.buildStore.parseBuildText(text);
   } catch {
     page.buildError = m.build_import_not_build();
     return false;
@@ -84,6 +87,7 @@ export const defaultFeatures: MainFeatures = {
   },
   importBuild: importBuildText,
   buildStore: localBuildStore,
+  buildSubTab: { current: 'build' },
   bannersBefore: [],
   bannersAfter: [],
 };

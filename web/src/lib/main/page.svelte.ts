@@ -28,6 +28,7 @@ import { validTab, type TabId } from '$lib/tabs/registry';
 import { initTheme, initUiScale } from '$lib/theme';
 import { BoundsSaver } from './bounds';
 import type { BuildRecord } from './buildStore';
+import type { BuildSubTab } from './buildView';
 import { firstImportablePath } from './drop';
 import { features } from './features';
 import {
@@ -48,8 +49,6 @@ export const FULLSCREEN_CHECK_DELAY_MS = 300;
 export const SHOW_MAIN_FALLBACK_MS = 350;
 export const GAME = 'poe2';
 export const GAME_NAME = 'Path of Exile 2';
-
-export type BuildSubView = 'overview' | 'tree';
 
 function errorText(error: unknown): string {
   if (typeof error === 'string') return error;
@@ -82,7 +81,6 @@ export class MainPageState {
   heldAside = $state(false);
   heldBuildPath = $state('');
   buildError = $state('');
-  buildSubView = $state<BuildSubView>('overview');
   dropHover = $state(false);
   clickThroughOpacity = $state(CT_OPACITY_DEFAULT);
   exclusiveFullscreen = $state(false);
@@ -128,6 +126,14 @@ export class MainPageState {
   }
   set activeTab(value: TabId) {
     this.#activeTab = validTab(value);
+  }
+
+  /** The build view's sub-tab, kept by the build view's own store. */
+  get buildSubView(): BuildSubTab {
+    return features.buildSubTab.current;
+  }
+  set buildSubView(value: BuildSubTab) {
+    features.buildSubTab.current = value;
   }
 
   get disposed(): boolean {
@@ -257,7 +263,7 @@ export class MainPageState {
     keep(features.startRunningGameLogCheck(this));
     const onOpenBuild = (event: Event) => {
       const detail = (event as CustomEvent<unknown>).detail;
-      if (typeof detail === 'string') this.openBuildFromGuide(detail);
+      if (typeof detail === 'string') void this.openBuildFromGuide(detail);
     };
     window.addEventListener('cw-open-build-tree', onOpenBuild);
     cleanups.push(() => window.removeEventListener('cw-open-build-tree', onOpenBuild));
@@ -353,15 +359,25 @@ export class MainPageState {
     features.buildStore.removeAsideBuild();
   }
 
-  openBuildFromGuide(text: string): void {
+  #importTicket = 0;
+
+  /** Marks an import as begun; the later-begun import wins when both finish. */
+  beginImport(): () => boolean {
+    const ticket = ++this.#importTicket;
+    return () => ticket === this.#importTicket && !this.#disposed;
+  }
+
+  async openBuildFromGuide(text: string): Promise<void> {
     const store = features.buildStore;
+    const latest = this.beginImport();
     let next: BuildRecord;
     try {
-      next = { ...store.parseBuildText(text), fromGuide: true };
+      next = { ...(await store.parseBuildText(text)), fromGuide: true };
     } catch (error) {
       console.error('CW build tree', error);
       return;
     }
+    if (!latest()) return;
     const placement = store.buildPlacement(next, this.currentBuild);
     if (placement !== 'keep') {
       if (placement === 'aside' && this.currentBuild) {

@@ -154,8 +154,11 @@ export class BuildImportController {
     this.importing = true;
     this.importError = '';
     this.importedJustNow = false;
+    const latest = this.#page.beginImport();
     try {
       const build = await importer.parseBuildText(text);
+      // A slow import (a paste fetch) must not overwrite what a later one brought.
+      if (!latest()) return false;
       this.#page.adoptImportedBuild(build, path);
       this.importedJustNow = true;
       clearTimeout(this.#importedTimer);
@@ -163,10 +166,10 @@ export class BuildImportController {
       this.importText = '';
       return true;
     } catch (failure) {
-      this.importError = importErrorText(failure);
+      if (latest()) this.importError = importErrorText(failure);
       return false;
     } finally {
-      this.importing = false;
+      if (latest()) this.importing = false;
     }
   }
 

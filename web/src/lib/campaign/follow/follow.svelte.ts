@@ -138,7 +138,19 @@ export class LogFollow {
       }
     }
     this.logPath = path ?? '';
-    this.watcher = await loadLogWatcher(game);
+    const generation = this.generation;
+    let watcher = await loadLogWatcher(game);
+    if (this.logPath && !watcher) {
+      // A path without its watcher record (moved from the older key, or a settings file edited
+      // by hand) is followed from the file's end, as an adopted one is, rather than shown and
+      // silently never read.
+      try {
+        watcher = await startLogWatcher(this.logPath, game);
+      } catch {
+        if (generation === this.generation) this.logUnreadable = true;
+      }
+    }
+    if (generation === this.generation) this.watcher = watcher;
     this.gameStoresLoaded = true;
     this.#resetContext();
     void this.initialLogScan(this.logPath);
@@ -224,7 +236,10 @@ export class LogFollow {
       sceneToTimer: (scene, t) => campaignTimer.handleScene(scene, t),
       sceneSkipped: (areaId, level, scene) => activeCharacter.sceneSkipped(areaId, level, scene),
       sceneToGuide: (scene) => campaignGuide.onScene(scene),
-      dialogueToGuide: (speaker, text) => campaignGuide.onDialogue(speaker, text),
+      // A character of the log speaking is a player's local chat, not a line of the story.
+      dialogueToGuide: (speaker, text) => {
+        if (!activeCharacter.record(speaker)) campaignGuide.onDialogue(speaker, text);
+      },
       fillToGuide: () => campaignProgress.fillToGuide(),
       linesToUncharted: (lines) => unchartedAreas.learn(lines),
       areaToTimer: (areaId, t) => campaignTimer.handleAreaId(areaId, t),

@@ -26,6 +26,8 @@ vi.mock('$lib/host', () => ({
 }));
 
 import { handOff, LogFollow, samePath, type HandOffSinks } from './follow.svelte';
+import { campaignGuide } from '../guide/guide.svelte';
+import { activeCharacter, type LogCharacter } from '../tracking/character.svelte';
 import type { LogChanges } from '../log/watcher';
 
 const T = '2026/12/30 10:00:00 1 abc';
@@ -87,6 +89,18 @@ describe('hand-off of a poll', () => {
       'reward steps',
       'decoder G1_2',
     ]);
+  });
+
+  it('hands no line of a character of the log to the guide as spoken', () => {
+    const heard: string[] = [];
+    const spy = vi.spyOn(campaignGuide, 'onDialogue').mockImplementation((s) => void heard.push(s));
+    activeCharacter.list = [{ name: 'jengablox' } as LogCharacter];
+    const sinks = new LogFollow().sinks();
+    sinks.dialogueToGuide('jengablox', 'ty');
+    sinks.dialogueToGuide('The King in the Mists', 'You came back.');
+    expect(heard).toEqual(['The King in the Mists']);
+    spy.mockRestore();
+    activeCharacter.list = [];
   });
 
   it.each([
@@ -166,6 +180,31 @@ describe('log poll', () => {
     host.calls = [];
     await follow.pollLog();
     expect(host.calls).toEqual([]);
+  });
+
+  it('follows a stored path that has no watcher record from the end of the file', async () => {
+    host.store.set('TALLOWMARK_POE2_LOG_FILE_PATH_V1', '/log/Client.txt');
+    host.tail.push(tail([], 300));
+    const follow = new LogFollow();
+    await follow.loadGameStores();
+    expect(follow.watcher?.offset).toBe(300);
+    expect(follow.logUnreadable).toBe(false);
+    expect(JSON.parse(host.store.get('TALLOWMARK_POE2_LOG_WATCHER_V1')!).offset).toBe(300);
+    let asked = -1;
+    host.tail.push((args) => ((asked = args.fromByte), tail([], 300)()));
+    await follow.pollLog();
+    expect(asked).toBe(300);
+  });
+
+  it('shows a stored path without a watcher record as unreadable when the file is gone', async () => {
+    host.store.set('TALLOWMARK_POE2_LOG_FILE_PATH_V1', '/gone/Client.txt');
+    const follow = new LogFollow();
+    await follow.loadGameStores();
+    expect([follow.logPath, follow.watcher, follow.logUnreadable]).toEqual([
+      '/gone/Client.txt',
+      null,
+      true,
+    ]);
   });
 
   it('moves a path stored under the older single key to the per-game key', async () => {

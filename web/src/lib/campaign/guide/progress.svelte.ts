@@ -107,8 +107,11 @@ export class CampaignProgress {
     if (name === this.#name) return;
     const previous = this.#name;
     const map = readMap();
+    // The unnamed progress is a new character's, never one that comes back to its own.
     const adopt =
-      !!name && (previous === '' || (previous === null && Object.keys(map).length === 0));
+      !!name &&
+      (restart || !Object.hasOwn(map, name)) &&
+      (previous === '' || (previous === null && Object.keys(map).length === 0));
     if (!adopt) this.#replace(restart ? undefined : map[name]);
     this.#name = name;
     this.#undo = [];

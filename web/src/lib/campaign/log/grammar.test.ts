@@ -32,6 +32,12 @@ describe('line forms', () => {
     expect(lineTime('2026/12/30 21:59:59 y')).toBe(a);
   });
 
+  it('keeps dating lines after a short undated one that begins like a stamp', () => {
+    expect(lineTime('2026')).toBeNull();
+    expect(lineTime('2026/12/30 21:04:05 x')).toBe(new Date(2026, 11, 30, 21, 4, 5).getTime());
+    expect(lineTime('2026/12/30 21:04:06 x')).toBe(new Date(2026, 11, 30, 21, 4, 6).getTime());
+  });
+
   it.each([
     [`${T}: Anna (Witch) is now level 5`, ': Anna (Witch) is now level 5'],
     ['2026/12/30 21:04:05 1 2 [DEBUG Client 4242] : x', null],
@@ -120,5 +126,12 @@ describe('line forms', () => {
     [`${T}@From Bob: hi`, null],
     [`${T}[Speaker]: hi`, null],
     [`${T}${'x'.repeat(61)}: hi`, null],
+    [`${T}Uomo ferito: Aiutami…`, { speaker: 'Uomo ferito', text: 'Aiutami…' }],
+    // What the engine and players write in the same shape is not an NPC speaking.
+    [`${T}Tile hash: 3711920158`, null],
+    [`${T}Doodad hash: 2290133457`, null],
+    [`${T}Successfully allocated passive skill id: attack_speed7`, null],
+    [`${T}Player_2: ty`, null],
+    [`${T}Renly: 12345`, null],
   ])('dialogue %j', (line, result) => expect(dialogueLine(line)).toEqual(result));
 });

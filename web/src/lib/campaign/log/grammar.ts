@@ -4,7 +4,8 @@
 
 const TIMESTAMP = /^(\d{4})\/(\d{2})\/(\d{2}) (\d{2}):(\d{2}):(\d{2})/;
 
-// Lines come in bursts that share their second: the last stamp read is kept. The local time of
+// Lines come in bursts that share their second: the last whole stamp read is kept (a shorter or
+// undated line must not become the prefix every later line is compared with). The local time of
 // each hour is asked of Date once; minutes and seconds are added to it, which holds wherever
 // clocks change on the hour.
 let lastStamp = '';
@@ -17,21 +18,19 @@ export function lineTime(line: string): number | null {
   if (lastStamp && line.startsWith(lastStamp)) return lastTime;
   const stamp = line.slice(0, 19);
   const match = TIMESTAMP.exec(stamp);
-  let time: number | null = null;
-  if (match) {
-    const [y, mo, d, h, mi, s] = match.slice(1).map(Number);
-    const hour = stamp.slice(0, 13);
-    if (hour !== lastHour) {
-      lastHour = hour;
-      lastHourTime = new Date(y, mo - 1, d, h, 0, 0).getTime();
-    }
-    // Out-of-range fields are left to Date, as before.
-    time =
-      mi < 60 && s < 60
-        ? lastHourTime + mi * 60_000 + s * 1000
-        : new Date(y, mo - 1, d, h, mi, s).getTime();
-    if (!Number.isFinite(time)) time = null;
+  if (!match) return null;
+  const [y, mo, d, h, mi, s] = match.slice(1).map(Number);
+  const hour = stamp.slice(0, 13);
+  if (hour !== lastHour) {
+    lastHour = hour;
+    lastHourTime = new Date(y, mo - 1, d, h, 0, 0).getTime();
   }
+  // Out-of-range fields are left to Date, as before.
+  let time: number | null =
+    mi < 60 && s < 60
+      ? lastHourTime + mi * 60_000 + s * 1000
+      : new Date(y, mo - 1, d, h, mi, s).getTime();
+  if (!Number.isFinite(time)) time = null;
   lastStamp = stamp;
   lastTime = time;
   return time;
@@ -167,12 +166,20 @@ export function isRewardLine(line: string): boolean {
 }
 
 const DIALOGUE = /^([^:[]{1,60}): (.*)$/s;
+// A speaker is a name: letters, blanks and the marks names use, never a digit or an underscore.
+const SPEAKER = /^\p{L}[\p{L}\p{M} '’.,-]*$/u;
+// The engine reports "Tile hash: …" and "Doodad hash: …" in the same shape as a spoken line.
+const ENGINE_SPEAKER = /\bhash$/i;
+const HAS_LETTER = /\p{L}/u;
 
 export function dialogueLine(line: string): { speaker: string; text: string } | null {
   const message = clientMessage(line);
-  if (message === null || isChat(message)) return null;
+  if (message === null || isChat(message) || message.includes('passive skill id: ')) return null;
   const match = DIALOGUE.exec(message);
-  return match ? { speaker: match[1], text: match[2] } : null;
+  if (!match) return null;
+  const [, speaker, text] = match;
+  if (!SPEAKER.test(speaker) || ENGINE_SPEAKER.test(speaker) || !HAS_LETTER.test(text)) return null;
+  return { speaker, text };
 }
 
 export function isTownArea(areaId: string): boolean {

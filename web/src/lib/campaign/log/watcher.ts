@@ -2,7 +2,7 @@
 // decoding of one poll's new lines into the events the trackers take.
 import { hostStoreGet, hostStoreSet, invoke } from '$lib/host';
 import { detect, type LogScanContext } from '../rewards/detect';
-import { AREA_NAMES } from '../route/route';
+import { routeSceneOfArea } from '../route/route';
 import { isRecord, measureSince } from '../storage';
 import {
   areaGeneration,
@@ -77,6 +77,8 @@ export async function startLogWatcher(path: string, game: string): Promise<LogWa
   return state;
 }
 
+const MAX_PLAYERS = 200;
+
 /** What the decoder remembers from one poll to the next. */
 export interface LogDecoderState {
   /** The area whose English name the next scene line takes. */
@@ -85,6 +87,8 @@ export interface LogDecoderState {
   lastAreaLevel: number;
   loginBeforeArea: boolean;
   loginBeforeLevelUp: boolean;
+  /** Names seen levelling up: players, whose local chat reads like a spoken line. */
+  players: readonly string[];
 }
 
 export const newDecoderState = (): LogDecoderState => ({
@@ -93,6 +97,7 @@ export const newDecoderState = (): LogDecoderState => ({
   lastAreaLevel: 0,
   loginBeforeArea: false,
   loginBeforeLevelUp: false,
+  players: [],
 });
 
 export interface SceneEvent {
@@ -174,7 +179,9 @@ export function decodeLines(
       const time = lineTime(line);
       let name = scene.name;
       if (!isPlaceholderScene(name) && decoder.sceneArea !== null) {
-        const english = AREA_NAMES[decoder.sceneArea];
+        // Only a name the route knows replaces the game's: an area-table name that is no scene
+        // would leave the guide where it was.
+        const english = routeSceneOfArea(decoder.sceneArea);
         if (english && english !== name) {
           line = line.slice(0, scene.start) + english + line.slice(scene.end);
           name = english;
@@ -203,10 +210,13 @@ export function decodeLines(
       const time = lineTime(line);
       out.levelUps.push({ ...up, timeMs: time ?? now(), afterLogin: decoder.loginBeforeLevelUp });
       decoder.loginBeforeLevelUp = false;
+      // A new list, not a push: the caller's copy of the state must not change under it.
+      if (!decoder.players.includes(up.name))
+        decoder.players = [...decoder.players.slice(1 - MAX_PLAYERS), up.name];
       continue;
     }
     const said = dialogueLine(line);
-    if (said) out.dialogue.push(said);
+    if (said && !decoder.players.includes(said.speaker)) out.dialogue.push(said);
   }
   return out;
 }
@@ -261,7 +271,7 @@ export async function lastCampaignScene(path: string): Promise<string | null> {
   for (const line of tail.lines) {
     const area = areaGeneration(line);
     if (!area || isTownArea(area.areaId) || !/^G[1-6]_/.test(area.areaId)) continue;
-    const name = AREA_NAMES[area.areaId];
+    const name = routeSceneOfArea(area.areaId);
     if (name) scene = name;
   }
   return scene;

@@ -61,6 +61,26 @@ describe('reward detector', () => {
     ['a line without a reward word', ': 2 Passive Skill Points', []],
   ])('%s', (_, text, ids) => expect(run([at('10:00:05', text)])).toEqual(ids));
 
+  it('a swap in the Valley of the Titans is the valley’s, whichever bonus is taken, and a loss proves nothing', () => {
+    const lines = [
+      area('G2_6'),
+      at('10:00:02', ': You have received 30% increased [Charm] Charges gained.'),
+      at('10:00:03', ': You have lost 30% increased [Charm] Charges gained.'),
+      at('10:00:04', ': You have received 15% increased Mana Recovery from [Flask|Flasks].'),
+      at('10:00:05', ': You have lost 15% increased Mana Recovery from [Flask|Flasks].'),
+    ];
+    expect(run(lines)).toEqual(['choice_valley']);
+    expect(
+      run([area('G2_6'), at('10:00:05', ': You have lost 30% increased [Charm] Charges gained.')]),
+    ).toEqual([]);
+    expect(
+      run([
+        area('G4_5_1'),
+        at('10:00:05', ': You have received 30% increased [Charm] Charges gained.'),
+      ]),
+    ).toEqual(['choice_abandoned']);
+  });
+
   it('a line without a timestamp or older than the setup proves nothing live', () => {
     const text = '[INFO Client 7] : You have received +10% to [Resistances|Cold Resistance]';
     expect(run([text])).toEqual([]);

@@ -1,5 +1,5 @@
 // Turns reward lines of the log into the permanent rewards they prove.
-import { areaGeneration, isRewardLine, lineTime, sceneLine } from '../log/grammar';
+import { areaGeneration, clientMessage, isRewardLine, lineTime, sceneLine } from '../log/grammar';
 import { AREA_NAMES } from '../route/route';
 
 /** What the detector remembers between lines and polls: the last scene and area. */
@@ -43,6 +43,14 @@ export const SP_BY_AREA: Record<string, string> = {
   G6_6_2: 'sp_a6_beast',
   G6_7: 'sp_a6_beast',
   G_Endgame_Town: 'sp_a6_beast',
+};
+/**
+ * The two swaps trade a charm bonus for a flask bonus or back, so the kind of bonus does not say
+ * which swap it was: the area does.
+ */
+export const SWAP_BY_AREA: Record<string, string> = {
+  G2_6: 'choice_valley',
+  G4_5_1: 'choice_abandoned',
 };
 export const LATE_ACTS: Record<string, { points: string[]; spirit?: string; life?: string }> = {
   G5_: {
@@ -118,6 +126,8 @@ export function detect(
     }
     if (!isRewardLine(line)) continue;
     if ((lineTime(line) ?? -Infinity) < since) continue;
+    // What a swap takes away is announced too, and proves nothing.
+    if (clientMessage(line)?.startsWith(': You have lost ')) continue;
 
     const skillPoint = SKILL_POINT.test(line) && !NOT_SKILL_POINT.test(line);
     const areaId = context.areaId ?? '';
@@ -130,6 +140,11 @@ export function detect(
       if (skillPoint) prove(firstOpen(late.points));
       else if (SPIRIT_40.test(line)) prove(late.spirit);
       else if (LIFE_PERCENT.test(line)) prove(late.life);
+      continue;
+    }
+    const swap = SWAP_BY_AREA[areaId];
+    if (swap && (CHARM.test(line) || FLASK.test(line))) {
+      prove(swap);
       continue;
     }
     prove(classify(line, skillPoint, context, firstOpen));

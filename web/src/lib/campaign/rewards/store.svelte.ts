@@ -63,8 +63,11 @@ export class PermanentRewardsStore {
     if (name !== this.#name) {
       const previous = this.#name;
       const map = readMap();
+      // The unnamed progress is a new character's, never one that comes back to its own.
       const adopt =
-        !!name && (previous === '' || (previous === null && Object.keys(map).length === 0));
+        !!name &&
+        (restart || !Object.hasOwn(map, name)) &&
+        (previous === '' || (previous === null && Object.keys(map).length === 0));
       if (!adopt) {
         const entry = restart ? undefined : map[name];
         this.#replace(entry?.collected ?? [], entry?.auto ?? []);

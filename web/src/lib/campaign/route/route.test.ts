@@ -26,15 +26,16 @@ import {
   TRIAL_SCENES,
   ZONE_SCENES,
   objectiveText,
+  rewardField,
   zoneName,
 } from './route';
 import { setLocale } from '$lib/paraglide/runtime.js';
 
 describe('campaign route', () => {
-  it('holds the six campaign acts with 111 zones and 373 objectives', () => {
+  it('holds the six campaign acts with 111 zones and 364 objectives', () => {
     expect(ROUTE.map((a) => a.number)).toEqual([1, 2, 3, 4, 5, 6]);
     expect(ROUTE.flatMap((a) => a.zones)).toHaveLength(111);
-    expect(FLAT_OBJECTIVES).toHaveLength(373);
+    expect(FLAT_OBJECTIVES).toHaveLength(364);
     expect(ROUTE.flatMap((a) => a.tips ?? [])).toHaveLength(13);
     expect(ROUTE.map((a) => a.tips?.length ?? 0)).toEqual([3, 3, 4, 3, 0, 0]);
   });
@@ -101,7 +102,7 @@ describe('campaign route', () => {
       for (const o of id) expect(OBJECTIVES.get(o)?.optional).toBe(true);
     for (const objective of LAST_REQUIRED.values())
       expect(OBJECTIVES.get(objective)?.optional).toBeFalsy();
-    expect(new Set(FLAT_OBJECTIVES.map((o) => o.id)).size).toBe(373);
+    expect(new Set(FLAT_OBJECTIVES.map((o) => o.id)).size).toBe(364);
   });
 
   it('gives every zone with a scene a scene step, and none to a zone without', () => {
@@ -110,6 +111,35 @@ describe('campaign route', () => {
     expect(scenes).toContain('act1_riverbank');
     // Zones of league objectives only are no steps at all.
     expect(STEPS.some((s) => s.zoneId === 'act1_catacombs')).toBe(false);
+  });
+
+  it('sends the player by waypoint only to a zone already passed', () => {
+    const passed = new Set<string>();
+    for (const zone of ROUTE.flatMap((a) => a.zones)) {
+      for (const o of zone.objectives) {
+        const to = /waypoint to (.+)$/i.exec(o.text)?.[1];
+        if (to) expect(passed.has(to.toLowerCase()), `${o.id}: ${to}`).toBe(true);
+      }
+      passed.add(zone.name.toLowerCase());
+    }
+  });
+
+  it('places each reward where the game gives it', () => {
+    const candlemass = PERMANENT_REWARDS.get('life_candlemass')!;
+    expect(candlemass.location).toBe('Ogham Manor');
+    expect(OBJECTIVES.get('om_1')?.reward).toBe('+20 to maximum Life');
+    const cemetery = ROUTE[0].zones.find((z) => z.id === 'act1_cemetery')!;
+    expect(cemetery.objectives.some((o) => /candlemass/i.test(o.text))).toBe(false);
+    expect(PERMANENT_REWARDS.get('res_lightning')?.source).toMatch(/Sisters of Garukhan/);
+    expect(OBJECTIVES.get('sp_1')?.reward).toBe('+10% Lightning Resistance');
+  });
+
+  it('gives every reward label an Italian one', () => {
+    setLocale('it', { reload: false });
+    const labelled = [...PERMANENT_REWARDS.values()].filter((r) => r.label);
+    expect(labelled.length).toBeGreaterThan(0);
+    for (const r of labelled) expect(rewardField(r.id, 'label', r.label!), r.id).not.toBe(r.label);
+    expect(rewardField('choice_valley', 'label', 'Swap')).toBe('Scambio');
   });
 
   it('answers in the interface language and falls back to English', () => {

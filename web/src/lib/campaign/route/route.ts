@@ -162,6 +162,38 @@ export function zoneNamesOf(areaIds: readonly string[]): string[] {
   return areaIds.flatMap((id) => (AREA_NAMES[id] ? [AREA_NAMES[id]] : []));
 }
 
+/** Every scene name the guide and the trackers know, the interlude zones' included. */
+const KNOWN_SCENES: ReadonlySet<string> = new Set([
+  ...Object.values(ZONE_SCENES),
+  ...Object.keys(SUB_SCENES),
+  ...Object.keys(SIDE_SCENES),
+  ...TOWN_SCENES,
+  ...TRIAL_SCENES,
+]);
+
+const QUALIFIER = / \([^()]*\)$/;
+
+/**
+ * The scene the game shows for an area, in English: its zone name when that is a scene, else
+ * the name without a qualifier the area table adds ("The Halani Gates (first visit)" is shown as
+ * "The Halani Gates"); undefined when neither is a scene.
+ */
+export function routeSceneOfArea(areaId: string): string | undefined {
+  const name = AREA_NAMES[areaId];
+  if (!name) return undefined;
+  if (KNOWN_SCENES.has(name)) return name;
+  const base = name.replace(QUALIFIER, '');
+  return base !== name && KNOWN_SCENES.has(base) ? base : undefined;
+}
+
+/** The scenes of area identifiers; areas without one are left out. */
+export function sceneNamesOf(areaIds: readonly string[]): string[] {
+  return areaIds.flatMap((id) => {
+    const scene = routeSceneOfArea(id);
+    return scene ? [scene] : [];
+  });
+}
+
 /** A scene name as the guide matches it: trimmed, a sub-area read as its parent. */
 export function canonicalScene(name: string): string {
   const trimmed = name.trim();

@@ -6,7 +6,7 @@ import { campaignProgress, type CampaignProgress } from '../guide/progress.svelt
 import { isHideoutArea, isTownArea, lineTime } from '../log/grammar';
 import { fromHistory } from '../rewards/detect';
 import { permanentRewards, type PermanentRewardsStore } from '../rewards/store.svelte';
-import { AREA_NAMES, zoneNamesOf } from '../route/route';
+import { AREA_NAMES, routeSceneOfArea, sceneNamesOf } from '../route/route';
 import { isRecord, readLocalJson, stringArray, writeLocal, writeLocalJson } from '../storage';
 
 export const FIRST_AREA = 'G1_1';
@@ -93,7 +93,7 @@ export function historyOf(record: LogCharacter): {
     record.areas.forEach((a, i) => isBeyondCampaign(a) && (last = i));
     after = record.areas.slice(last + 1);
   }
-  return { scenes: zoneNamesOf(after), past, ever: zoneNamesOf(record.zones) };
+  return { scenes: sceneNamesOf(after), past, ever: sceneNamesOf(record.zones) };
 }
 
 type Listener = (name: string, previous?: string) => void;
@@ -481,7 +481,9 @@ export class ActiveCharacterStore {
     if (active) {
       // Towns and hideouts of the post-campaign areas are treated like any other area.
       const townLike = (isTownArea(areaId) || isHideoutArea(areaId)) && !isBeyondCampaign(areaId);
-      const far = this.afterLoginArea && this.guide.isFarAhead(AREA_NAMES[areaId] ?? areaId);
+      const far =
+        this.afterLoginArea &&
+        this.guide.isFarAhead(routeSceneOfArea(areaId) ?? AREA_NAMES[areaId] ?? areaId);
       if (!(this.#tooHigh(level) && !townLike) && !far) {
         let record = this.record(active.name);
         if (!record) {

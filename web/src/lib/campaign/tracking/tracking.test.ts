@@ -83,6 +83,18 @@ describe('active character', () => {
     expect(s.current?.name).toBe('Old');
   });
 
+  it('coming back to a character after a false new-character start keeps its own ticks', async () => {
+    const { s, progress, rewards } = await store([character('Old', 40, { areas: ['G2_1'] })]);
+    progress.toggle('riv_1');
+    rewards.toggle('res_cold');
+    s.onAreaEntered('G1_1', 1, T0 + 1000, true);
+    expect(s.current).toBeNull();
+    expect([progress.has('riv_1'), rewards.collected.has('res_cold')]).toEqual([false, false]);
+    s.onAreaEntered('G2_1', 30, T0 + 2000, true);
+    expect(s.current?.name).toBe('Old');
+    expect([progress.has('riv_1'), rewards.collected.has('res_cold')]).toEqual([true, true]);
+  });
+
   it('a party member never takes over an own character found by the log; two new ones are twins', async () => {
     const { s } = await store([character('Old', 40, { areas: ['G1_2'] })]);
     s.onAreaEntered('G1_1', 1, T0 + 1000, true);
