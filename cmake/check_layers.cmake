@@ -29,7 +29,7 @@ set(WICKMERE_LAYERS_keyring shell net text core)
 set(WICKMERE_LAYERS_builds shell net text core)
 set(WICKMERE_LAYERS_account keyring shell net text core)
 set(WICKMERE_LAYERS_speech keyring shell net text core)
-set(WICKMERE_LAYERS_addons shell net text core)
+set(WICKMERE_LAYERS_addons store shell net text core)
 set(WICKMERE_LAYERS_app core text shell shell/gtk net store windows log overlay hotkeys updater discord
     price_check speech keyring builds account addons)
 

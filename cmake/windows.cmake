@@ -36,6 +36,7 @@ add_subdirectory(src/text)
 add_subdirectory(src/core)
 add_subdirectory(src/keyring)
 add_subdirectory(src/discord)
+add_subdirectory(src/store)
 
 include(CTest)
 if(BUILD_TESTING)

@@ -10,6 +10,7 @@ packages=(
   libsodium-dev nlohmann-json3-dev libcpp-httplib-dev libcurl4-openssl-dev libsecret-1-dev
   dbus gnome-keyring libsecret-tools
   libespeak-ng-dev espeak-ng-data libsndfile1-dev libpulse-dev pulseaudio pulseaudio-utils
+  libzip-dev unzip
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format clang-14 libclang-rt-14-dev
   nodejs npm

@@ -1,6 +1,7 @@
 #include "app/command_registry.h"
 
 #include "account/commands.h"
+#include "addons/addon_commands.h"
 #include "builds/builds_commands.h"
 #include "discord/discord_commands.h"
 #include "log/log_commands.h"
@@ -30,6 +31,7 @@ CommandTable make_command_table() {
   register_account_commands(table);
   register_builds_commands(
       table, {.steam_libraries = [] { return log::steam_library_folders(log::system_log_location()); }});
+  register_addon_commands(table);
   return table;
 }
 

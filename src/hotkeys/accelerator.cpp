@@ -1,5 +1,7 @@
 #include "hotkeys/accelerator.h"
 
+#include "hotkeys/plugin_global_shortcut.h"
+
 #include <array>
 #include <vector>
 
@@ -73,6 +75,11 @@ std::string to_text(const Accelerator& a) {
   if (a.alt) out += "Alt+";
   if (a.super) out += "Super+";
   return out + a.key;
+}
+
+// Here rather than beside the plug-in, so that a back end can answer it without the plug-in.
+std::string already_registered_text(const std::string& accelerator) {
+  return "HotKey already registered: " + accelerator;
 }
 
 }  // namespace wm::shell

@@ -9,10 +9,6 @@
 
 namespace wm::shell {
 
-std::string already_registered_text(const std::string& accelerator) {
-  return "HotKey already registered: " + accelerator;
-}
-
 namespace {
 
 struct Registration {

@@ -196,7 +196,8 @@ Result perform(const Request& request) {
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
-  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body));
+  if (request.refuse_declared_length)
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body));
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // whatever libcurl can decode
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
@@ -237,12 +238,23 @@ Result perform(const Request& request) {
       list.reset(next);
     }
   }
+  if (!request.default_form_type && request.method != "GET" && request.method != "HEAD") {
+    const bool typed = std::any_of(request.headers.begin(), request.headers.end(),
+                                   [](const auto& hv) { return lower(hv.first) == "content-type"; });
+    if (!typed) {
+      curl_slist* next = curl_slist_append(list.get(), "Content-Type:");
+      if (!next) return Error{ErrorKind::Other, "out of memory"};
+      list.release();
+      list.reset(next);
+    }
+  }
   if (list) curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
 
   const CURLcode code = curl_easy_perform(h);
   if (code != CURLE_OK && !t.stopped_at_status) {
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200) status = 0;  // an interim answer (100 Continue) is no answer
     if (t.too_large || code == CURLE_FILESIZE_EXCEEDED)
       return Error{ErrorKind::TooLarge, "the answer is larger than " + size_text(request.max_body), status};
     if (t.aborted) return Error{ErrorKind::Aborted, "the transfer was stopped", status};

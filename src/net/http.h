@@ -39,6 +39,12 @@ struct Request {
   bool allow_http = true;
   // Redirects are followed only to "https" addresses, whatever allow_http says of the first.
   bool https_redirects_only = false;
+  // When false, a declared Content-Length above max_body does not end the request before the
+  // body: only the bytes that really arrive are counted (servers that announce wrongly).
+  bool refuse_declared_length = true;
+  // When false, a body sent without a Content-Type of the caller's goes without one, instead of
+  // libcurl's default form type.
+  bool default_form_type = true;
   // A certificate authority file trusted instead of the system store (test servers).
   std::string ca_file;
   // When set, body bytes go here as they arrive instead of into Response::body; returning

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <utility>
 
+#include "core/windows/hidden_process.h"
 #include "core/windows/wide.h"
 
 namespace wm::win {
@@ -68,27 +69,6 @@ std::unique_ptr<OverlappedPipe> overlapped(Handle& end) {
 }
 
 }  // namespace
-
-std::wstring quote_argument(std::wstring_view argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos)
-    return std::wstring(argument);
-  std::wstring out = L"\"";
-  size_t backslashes = 0;
-  for (wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    // Backslashes before a quote are doubled and the quote escaped; elsewhere they stand.
-    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    out.push_back(c);
-  }
-  // Before the closing quote, every backslash is doubled.
-  out.append(backslashes * 2, L'\\');
-  out.push_back(L'"');
-  return out;
-}
 
 OverlappedPipe::OverlappedPipe(void* handle, void* event) : handle_(handle), event_(event) {}
 

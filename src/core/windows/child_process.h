@@ -19,9 +19,6 @@ namespace wm::win {
 
 using Clock = std::chrono::steady_clock;
 
-// One argument quoted as the C runtime's command-line parser reads it back.
-std::wstring quote_argument(std::wstring_view argument);
-
 // One end of a pipe, opened for overlapped I/O. Closed when the object goes.
 class OverlappedPipe {
  public:

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/windows/child_process.h"
+#include "core/windows/hidden_process.h"
 #include "core/windows/wide.h"
 #include "speech/worker.h"
 
@@ -93,10 +94,6 @@ Spawned start_worker_process(const std::filesystem::path& program) {
 
 uint64_t current_process_id() { return GetCurrentProcessId(); }
 
-std::filesystem::path default_worker_program() {
-  const auto system = win::system_folder();
-  if (system.empty()) return {};  // unknown: the start then fails with the system's message
-  return system / L"WindowsPowerShell" / L"v1.0" / L"powershell.exe";
-}
+std::filesystem::path default_worker_program() { return win::windows_powershell(); }
 
 }  // namespace wm::speech

@@ -23,8 +23,10 @@ class SystemVoice : public ::testing::Test {
   void SetUp() override {
     wchar_t system[MAX_PATH];
     ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
-    const fs::path target = fs::path(system) / L"WindowsPowerShell" / L"v1.0" / L"powershell.exe";
-    ASSERT_EQ(wm::speech::default_worker_program(), target);
+    const fs::path expected = fs::path(system) / L"WindowsPowerShell" / L"v1.0" / L"powershell.exe";
+    const fs::path target = wm::speech::default_worker_program();
+    // File names on Windows compare without regard to case.
+    ASSERT_EQ(CompareStringOrdinal(target.c_str(), -1, expected.c_str(), -1, TRUE), CSTR_EQUAL) << target;
     fs::create_directories(target.parent_path());
     fs::copy_file(fs::path(wm::win::widen(WICKMERE_FAKE_POWERSHELL)), target,
                   fs::copy_options::overwrite_existing);

@@ -1,0 +1,137 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "overlay/chords.h"
+#include "overlay/discovery.h"
+
+#ifndef WICKMERE_FAKE_GAME
+#error "the build names the fake game"
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+using wm::overlay::WindowHandle;
+
+// The fake game, started for the test and closed with it.
+class FakeGame {
+ public:
+  explicit FakeGame(const std::wstring& title = L"") {
+    const std::string narrow = WICKMERE_FAKE_GAME;
+    std::wstring command = L"\"" + std::wstring(narrow.begin(), narrow.end()) + L"\"";
+    if (!title.empty()) command += L" \"" + title + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                              &process_) != 0;
+    if (started_) WaitForInputIdle(process_.hProcess, 30'000);
+  }
+  ~FakeGame() {
+    if (!started_) return;
+    TerminateProcess(process_.hProcess, 0);
+    WaitForSingleObject(process_.hProcess, INFINITE);
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+  }
+  bool started() const { return started_; }
+  DWORD pid() const { return process_.dwProcessId; }
+
+ private:
+  bool started_ = false;
+  PROCESS_INFORMATION process_{};
+};
+
+// Waits for the search to find a window: the game's window appears when the game gets to it.
+std::optional<wm::overlay::WindowInfo> await_game(wm::overlay::WindowSystem& ws) {
+  const auto give_up = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (auto found = wm::overlay::find_poe2_window(ws)) return found;
+    std::this_thread::sleep_for(20ms);
+  }
+  return std::nullopt;
+}
+
+TEST(Win32WindowSystem, TheGamesWindowIsFoundWithItsProcessAndFacts) {
+  FakeGame game;
+  ASSERT_TRUE(game.started());
+  auto& ws = *wm::overlay::system_window_system();
+  const auto found = await_game(ws);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->title, "Path of Exile 2");
+  EXPECT_EQ(found->rect.width, 640);
+  EXPECT_EQ(wm::overlay::window_process_id(ws, found->hwnd), game.pid());
+  const auto exe = wm::overlay::window_exe_path(ws, found->hwnd);
+  ASSERT_TRUE(exe.has_value());
+  EXPECT_TRUE(exe->ends_with("PathOfExile_x64.exe")) << *exe;
+  EXPECT_TRUE(wm::overlay::is_window_alive(ws, found->hwnd));
+  EXPECT_EQ(ws.process_above_us(game.pid()), std::optional<bool>(false));
+}
+
+TEST(Win32WindowSystem, AWindowOfAnotherProgramWithTheTitleIsNotTheGame) {
+  // This test program has the title but not the executable's name.
+  const HWND window = CreateWindowExW(0, L"STATIC", L"Path of Exile 2", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100,
+                                      100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(wm::overlay::find_poe2_window(*wm::overlay::system_window_system()), std::nullopt);
+  DestroyWindow(window);
+}
+
+void send_chord(WORD modifier, WORD key) {
+  INPUT inputs[4]{};
+  const WORD keys[4] = {modifier, key, key, modifier};
+  for (int i = 0; i < 4; ++i) {
+    inputs[i].type = INPUT_KEYBOARD;
+    inputs[i].ki.wVk = keys[i];
+    inputs[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
+  }
+  SendInput(4, inputs, sizeof(INPUT));
+}
+
+TEST(Win32KeyboardHook, TheTriggerChordFiresOnceAndOnlyWhileTheGameIsInFront) {
+  FakeGame game;
+  ASSERT_TRUE(game.started());
+  auto& ws = *wm::overlay::system_window_system();
+  const auto found = await_game(ws);
+  ASSERT_TRUE(found.has_value());
+
+  static std::atomic<int> fired{0};
+  wm::overlay::start_keyboard_hook([] { fired.fetch_add(1); });
+  wm::overlay::set_trigger_chords({wm::overlay::KeyChord{VK_F7, true, false, false}});
+  wm::overlay::set_hook_foreground_target(found->hwnd);
+  ASSERT_TRUE(ws.focus(found->hwnd));
+
+  // The hook starts on its own thread: the first chord that fires shows it is in place.
+  const auto give_up = std::chrono::steady_clock::now() + 30s;
+  while (fired.load() == 0 && std::chrono::steady_clock::now() < give_up) {
+    send_chord(VK_CONTROL, VK_F7);
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_GT(fired.load(), 0);
+  std::this_thread::sleep_for(200ms);  // chords still on their way in
+  fired.store(0);
+
+  // Another window in front: no fire. Then the game in front again: exactly one, which also
+  // shows the earlier chord has been seen (the hook takes events in order).
+  const HWND other = CreateWindowExW(0, L"STATIC", L"Notes", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100,
+                                     nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  SetForegroundWindow(other);
+  send_chord(VK_CONTROL, VK_F7);
+  send_chord(VK_SHIFT, VK_F7);  // the wrong modifier
+  ASSERT_TRUE(ws.focus(found->hwnd));
+  send_chord(VK_SHIFT, VK_F7);
+  send_chord(VK_CONTROL, VK_F7);
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (fired.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(fired.load(), 1);
+  DestroyWindow(other);
+  wm::overlay::set_hook_foreground_target(0);
+}
+
+}  // namespace
