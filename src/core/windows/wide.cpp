@@ -1,6 +1,7 @@
 #include "core/windows/wide.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include "text/utf16.h"
 
@@ -34,6 +35,20 @@ std::string error_text(unsigned long code) {
     message.pop_back();
   if (message.empty()) return "Windows error " + std::to_string(code);
   return narrow(message);
+}
+
+}  // namespace wm::win
+
+namespace wm::win {
+
+std::vector<std::string> process_arguments() {
+  int count = 0;
+  LPWSTR* parsed = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  if (parsed == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(narrow(parsed[i]));
+  LocalFree(parsed);
+  return arguments;
 }
 
 }  // namespace wm::win

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wm::win {
 
@@ -18,5 +19,13 @@ std::string path_to_utf8(const std::filesystem::path& path);
 
 // The text of a Win32 error code, from the system, without its line end.
 std::string error_text(unsigned long code);
+
+}  // namespace wm::win
+
+namespace wm::win {
+
+// The process's arguments from GetCommandLineW, split as the C runtime splits them, as UTF-8;
+// without the program itself. What main records with set_command_line on Windows.
+std::vector<std::string> process_arguments();
 
 }  // namespace wm::win

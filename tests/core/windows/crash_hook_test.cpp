@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "core/folders.h"
+#include "core/windows/wide.h"
 
 #ifndef WICKMERE_CRASH_CHILD
 #error "the build names the crash child"
@@ -112,6 +114,13 @@ TEST(Folders, KnownFoldersAreFound) {
   const auto temp = wm::folders::private_temp();
   ASSERT_TRUE(temp.has_value());
   EXPECT_TRUE(fs::is_directory(*temp));
+}
+
+TEST(ProcessArguments, TheCommandLineIsSplitWithoutTheProgram) {
+  // CTest starts this program with one switch of its own.
+  const auto arguments = wm::win::process_arguments();
+  EXPECT_NE(std::find(arguments.begin(), arguments.end(), "--gtest_brief=1"), arguments.end());
+  for (const auto& argument : arguments) EXPECT_FALSE(argument.ends_with(".exe")) << argument;
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "overlay/chords.h"
 #include "overlay/discovery.h"
+#include "shell/windows/window_styles.h"
 
 #ifndef WICKMERE_FAKE_GAME
 #error "the build names the fake game"
@@ -132,6 +134,96 @@ TEST(Win32KeyboardHook, TheTriggerChordFiresOnceAndOnlyWhileTheGameIsInFront) {
   EXPECT_EQ(fired.load(), 1);
   DestroyWindow(other);
   wm::overlay::set_hook_foreground_target(0);
+}
+
+std::atomic<int> overlay_clicks{0};
+
+LRESULT CALLBACK overlay_proc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_LBUTTONDOWN) {
+    overlay_clicks.fetch_add(1);
+    return 0;
+  }
+  return DefWindowProcW(window, message, w, l);
+}
+
+void click_at(int x, int y) {
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  INPUT inputs[3]{};
+  for (auto& input : inputs) {
+    input.type = INPUT_MOUSE;
+    input.mi.dx = x * 65535 / (width - 1);
+    input.mi.dy = y * 65535 / (height - 1);
+  }
+  inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+  inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+  SendInput(3, inputs, sizeof(INPUT));
+}
+
+// Pumps this thread's messages until done() or 30 s.
+template <typename Done>
+bool pump_until(Done done) {
+  const auto give_up = std::chrono::steady_clock::now() + 30s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+TEST(Win32WindowStyles, AClickThroughOverlayLetsTheClickReachTheGameBelow) {
+  FakeGame game;
+  ASSERT_TRUE(game.started());
+  auto& ws = *wm::overlay::system_window_system();
+  const auto found = await_game(ws);
+  ASSERT_TRUE(found.has_value());
+
+  WNDCLASSEXW cls{};
+  cls.cbSize = sizeof(cls);
+  cls.lpfnWndProc = overlay_proc;
+  cls.hInstance = GetModuleHandleW(nullptr);
+  cls.lpszClassName = L"TestOverlay";
+  RegisterClassExW(&cls);
+  const auto& r = found->rect;
+  const HWND overlay = CreateWindowExW(0, cls.lpszClassName, L"overlay", WS_POPUP | WS_VISIBLE, r.x, r.y, r.width,
+                                       r.height, nullptr, nullptr, cls.hInstance, nullptr);
+  ASSERT_NE(overlay, nullptr);
+  const auto handle = static_cast<wm::shell::NativeWindow>(reinterpret_cast<intptr_t>(overlay));
+  ASSERT_TRUE(wm::shell::set_always_on_top(handle, true));
+  const int x = r.x + r.width / 2, y = r.y + r.height / 2;
+
+  // Without the styles the overlay takes the click.
+  overlay_clicks = 0;
+  click_at(x, y);
+  EXPECT_TRUE(pump_until([] { return overlay_clicks.load() > 0; }));
+  EXPECT_EQ(ws.title(found->hwnd), std::optional<std::string>("Path of Exile 2"));
+
+  ASSERT_TRUE(wm::shell::set_click_through(handle, true));
+  const LONG_PTR style = GetWindowLongPtrW(overlay, GWL_EXSTYLE);
+  EXPECT_EQ(style & (WS_EX_TRANSPARENT | WS_EX_LAYERED), WS_EX_TRANSPARENT | WS_EX_LAYERED);
+  EXPECT_NE(GetWindowLongPtrW(overlay, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  overlay_clicks = 0;
+  click_at(x, y);
+  EXPECT_TRUE(pump_until([&] { return ws.title(found->hwnd) == std::optional<std::string>("Path of Exile 2 - clicked"); }));
+  EXPECT_EQ(overlay_clicks.load(), 0);
+
+  ASSERT_TRUE(wm::shell::set_click_through(handle, false));
+  EXPECT_EQ(GetWindowLongPtrW(overlay, GWL_EXSTYLE) & (WS_EX_TRANSPARENT | WS_EX_LAYERED), 0);
+  DestroyWindow(overlay);
+}
+
+TEST(Win32WindowStyles, HidingFromCapturesAsksForTheRightAffinity) {
+  static std::vector<std::pair<wm::shell::NativeWindow, uint32_t>> calls;
+  calls.clear();
+  const auto record = [](wm::shell::NativeWindow window, uint32_t affinity) -> int {
+    calls.emplace_back(window, affinity);
+    return 1;
+  };
+  EXPECT_TRUE(wm::shell::set_hidden_from_capture(42, true, record));
+  EXPECT_TRUE(wm::shell::set_hidden_from_capture(42, false, record));
+  EXPECT_EQ(calls, (std::vector<std::pair<wm::shell::NativeWindow, uint32_t>>{{42, 0x11}, {42, 0}}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A stand-in for the game on Windows, built as PathOfExile_x64.exe: one visible window titled
-// "Path of Exile 2" (or the title given as the first argument) that lives until it is closed.
+// "Path of Exile 2" (or the title given as the first argument) that lives until it is closed
+// and says " - clicked" after its title once it is clicked.
 #include <windows.h>
 
 #include <string>
@@ -7,6 +8,11 @@
 namespace {
 
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  // A click is shown in the title, where the test can read it from another process.
+  if (message == WM_LBUTTONDOWN) {
+    SetWindowTextW(window, L"Path of Exile 2 - clicked");
+    return 0;
+  }
   if (message == WM_DESTROY) {
     PostQuitMessage(0);
     return 0;
