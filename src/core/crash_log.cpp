@@ -1,6 +1,5 @@
 #include "core/crash_log.h"
 
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>

@@ -21,6 +21,7 @@ ReadOutcome read_settings_bytes(const std::filesystem::path& path);
 
 // Writes text to a temporary file of its own beside target, flushes it to disk and moves it over
 // target, under a lock that every save of every instance takes. The failing step's text, or none.
-std::optional<std::string> replace_settings_file(const std::filesystem::path& target, const std::string& text);
+std::optional<std::string> replace_settings_file(const std::filesystem::path& target,
+                                                 const std::string& text);
 
 }  // namespace wm

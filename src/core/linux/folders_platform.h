@@ -1,5 +1,6 @@
-// The program's folders on Linux (through core/folders.h). Header-only on purpose: the shell's mock runtime resolves its
-// folders with these too, and the shell library cannot link against the host library.
+// The program's folders on Linux (through core/folders.h). Header-only on purpose: the shell's
+// mock runtime resolves its folders with these too, and the shell library cannot link against
+// the host library.
 //
 //   roaming      $APPDATA when set, else $XDG_CONFIG_HOME, else ~/.config
 //   config       <roaming>/com.cinderwell.wickmere   (settings, add-ons)

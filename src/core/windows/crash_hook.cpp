@@ -85,7 +85,8 @@ void write_all(HANDLE file, const char* text, size_t size) {
 void write_fault_file(const char* message, size_t size) {
   if (crash_file[0] == L'\0') return;
   for (size_t i = 0; i < crash_folder_count; ++i) CreateDirectoryW(crash_folders[i], nullptr);
-  const HANDLE file = CreateFileW(crash_file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileW(crash_file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   write_all(file, message, size);
   CloseHandle(file);
@@ -98,7 +99,8 @@ LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
     message[0] = '\0';
     const EXCEPTION_RECORD* record = info != nullptr ? info->ExceptionRecord : nullptr;
     append(message, sizeof(message), length, "fatal exception ");
-    append(message, sizeof(message), length, record != nullptr ? exception_name(record->ExceptionCode) : "unknown exception");
+    append(message, sizeof(message), length,
+           record != nullptr ? exception_name(record->ExceptionCode) : "unknown exception");
     if (record != nullptr) {
       append(message, sizeof(message), length, " at address ");
       append_hex(message, sizeof(message), length, reinterpret_cast<uintptr_t>(record->ExceptionAddress));

@@ -1,4 +1,5 @@
 #include <windows.h>
+// After windows.h, which they need.
 #include <knownfolders.h>
 #include <shlobj.h>
 
@@ -47,10 +48,14 @@ std::optional<std::filesystem::path> documents() { return known_folder(FOLDERID_
 
 std::optional<std::filesystem::path> user_dir(std::string_view key, const char* fallback) {
   std::optional<std::filesystem::path> found;
-  if (key == "XDG_DOCUMENTS_DIR") found = known_folder(FOLDERID_Documents);
-  else if (key == "XDG_DOWNLOAD_DIR") found = known_folder(FOLDERID_Downloads);
-  else if (key == "XDG_DESKTOP_DIR") found = known_folder(FOLDERID_Desktop);
-  else if (key == "XDG_PICTURES_DIR") found = known_folder(FOLDERID_Pictures);
+  if (key == "XDG_DOCUMENTS_DIR")
+    found = known_folder(FOLDERID_Documents);
+  else if (key == "XDG_DOWNLOAD_DIR")
+    found = known_folder(FOLDERID_Downloads);
+  else if (key == "XDG_DESKTOP_DIR")
+    found = known_folder(FOLDERID_Desktop);
+  else if (key == "XDG_PICTURES_DIR")
+    found = known_folder(FOLDERID_Pictures);
   if (found) return found;
   if (auto profile = known_folder(FOLDERID_Profile)) return *profile / fallback;
   return std::nullopt;

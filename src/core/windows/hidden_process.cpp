@@ -71,7 +71,8 @@ std::string oem_to_utf8(std::string_view bytes) {
 std::filesystem::path windows_powershell() {
   wchar_t folder[MAX_PATH + 1];
   const UINT length = GetSystemWindowsDirectoryW(folder, MAX_PATH + 1);
-  const std::wstring windows = length > 0 && length <= MAX_PATH ? std::wstring(folder, length) : L"C:\\Windows";
+  const std::wstring windows =
+      length > 0 && length <= MAX_PATH ? std::wstring(folder, length) : L"C:\\Windows";
   return std::filesystem::path(windows) / L"System32" / L"WindowsPowerShell" / L"v1.0" / L"powershell.exe";
 }
 
@@ -99,8 +100,8 @@ HiddenRun run_hidden(const std::filesystem::path& program, const std::vector<std
   std::vector<char> attributes_memory(size);
   auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes_memory.data());
   if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) return fail("attributes");
-  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof(inherited), nullptr,
-                            nullptr);
+  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof(inherited),
+                            nullptr, nullptr);
 
   Handle job(CreateJobObjectW(nullptr, nullptr));
   if (job.get() == nullptr) {
@@ -122,10 +123,10 @@ HiddenRun run_hidden(const std::filesystem::path& program, const std::vector<std
   startup.lpAttributeList = attributes;
   PROCESS_INFORMATION process{};
   // Suspended until it is in the job, so nothing it starts can escape the job.
-  const BOOL created = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
-                                      CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT |
-                                          CREATE_UNICODE_ENVIRONMENT,
-                                      nullptr, nullptr, &startup.StartupInfo, &process);
+  const BOOL created = CreateProcessW(
+      program.c_str(), command.data(), nullptr, nullptr, TRUE,
+      CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
+      nullptr, nullptr, &startup.StartupInfo, &process);
   DeleteProcThreadAttributeList(attributes);
   if (!created) return fail("start");
   Handle process_handle(process.hProcess), thread_handle(process.hThread);

@@ -12,7 +12,8 @@ namespace wm::win {
 namespace {
 
 DWORD remaining_ms(PipedChild::Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - PipedChild::Clock::now());
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - PipedChild::Clock::now());
   if (left.count() <= 0) return 0;
   return left.count() > 60'000 ? 60'000 : static_cast<DWORD>(left.count()) + 1;
 }
@@ -73,12 +74,12 @@ bool make_pipe(bool child_reads, HANDLE& ours, HANDLE& theirs) {
   ours = CreateNamedPipeW(name.c_str(),
                           (child_reads ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND) | FILE_FLAG_OVERLAPPED |
                               FILE_FLAG_FIRST_PIPE_INSTANCE,
-                          PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 65536,
-                          65536, 0, nullptr);
+                          PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+                          65536, 65536, 0, nullptr);
   if (ours == INVALID_HANDLE_VALUE) return false;
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  theirs = CreateFileW(name.c_str(), child_reads ? GENERIC_READ : GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  theirs = CreateFileW(name.c_str(), child_reads ? GENERIC_READ : GENERIC_WRITE, 0, &inheritable,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (theirs == INVALID_HANDLE_VALUE) {
     CloseHandle(ours);
     return false;
@@ -88,9 +89,9 @@ bool make_pipe(bool child_reads, HANDLE& ours, HANDLE& theirs) {
 
 }  // namespace
 
-std::variant<std::unique_ptr<PipedChild>, std::string> PipedChild::start(const std::filesystem::path& program,
-                                                                          const std::vector<std::wstring>& arguments,
-                                                                          const std::filesystem::path& workdir) {
+std::variant<std::unique_ptr<PipedChild>, std::string> PipedChild::start(
+    const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
+    const std::filesystem::path& workdir) {
   HANDLE in_ours = nullptr, in_theirs = nullptr, out_ours = nullptr, out_theirs = nullptr;
   if (!make_pipe(true, in_ours, in_theirs)) return error_text(GetLastError());
   if (!make_pipe(false, out_ours, out_theirs)) {
@@ -114,13 +115,14 @@ std::variant<std::unique_ptr<PipedChild>, std::string> PipedChild::start(const s
   std::vector<char> memory(size);
   auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(memory.data());
   InitializeProcThreadAttributeList(attributes, 1, 0, &size);
-  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof(inherited), nullptr,
-                            nullptr);
+  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof(inherited),
+                            nullptr, nullptr);
 
   HANDLE job = CreateJobObjectW(nullptr, nullptr);
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  if (job != nullptr) SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+  if (job != nullptr)
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
 
   std::wstring line = quote_argument(program.native());
   for (const auto& argument : arguments) line += L" " + quote_argument(argument);
@@ -134,9 +136,10 @@ std::variant<std::unique_ptr<PipedChild>, std::string> PipedChild::start(const s
   PROCESS_INFORMATION process{};
   const std::wstring folder = workdir.native();
   // Suspended until it is in the job, so nothing it starts can escape the job.
-  const BOOL created = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                      CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                                      folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &process);
+  const BOOL created =
+      CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                     CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                     folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &process);
   const DWORD error = GetLastError();
   DeleteProcThreadAttributeList(attributes);
   close_theirs();
@@ -186,8 +189,10 @@ void PipedChild::close_input() { close_handle(input_); }
 bool PipedChild::running() const { return WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
 
 void PipedChild::terminate() {
-  if (job_ != nullptr) TerminateJobObject(job_, 1);
-  else TerminateProcess(process_, 1);
+  if (job_ != nullptr)
+    TerminateJobObject(job_, 1);
+  else
+    TerminateProcess(process_, 1);
 }
 
 void PipedChild::wait() { WaitForSingleObject(process_, INFINITE); }

@@ -22,9 +22,9 @@ class PipedChild {
   enum class Io { Done, Timeout, Closed, Failed };
 
   // Starts program (an absolute path, never looked up) with the arguments, without a window.
-  static std::variant<std::unique_ptr<PipedChild>, std::string> start(const std::filesystem::path& program,
-                                                                       const std::vector<std::wstring>& arguments,
-                                                                       const std::filesystem::path& workdir = {});
+  static std::variant<std::unique_ptr<PipedChild>, std::string> start(
+      const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
+      const std::filesystem::path& workdir = {});
   ~PipedChild();  // closes the pipes and the job: the child and what it started end
   PipedChild(const PipedChild&) = delete;
   PipedChild& operator=(const PipedChild&) = delete;

@@ -28,7 +28,8 @@ class NamedPipe final : public Pipe {
   bool write_all(std::string_view bytes, Deadline deadline, std::string& error) override {
     while (!bytes.empty()) {
       DWORD done = 0;
-      if (!transfer(false, const_cast<char*>(bytes.data()), bytes.size(), deadline, done, error)) return false;
+      if (!transfer(false, const_cast<char*>(bytes.data()), bytes.size(), deadline, done, error))
+        return false;
       bytes.remove_prefix(done);
     }
     return true;

@@ -21,14 +21,27 @@ constexpr UINT_PTR kReleaseTimer = 1;
 constexpr UINT kPollMs = 15;
 
 UINT virtual_key(const std::string& key) {
-  static const std::map<std::string, UINT> named = {
-      {"Comma", VK_OEM_COMMA},       {"Period", VK_OEM_PERIOD},       {"Space", VK_SPACE},
-      {"Enter", VK_RETURN},          {"Tab", VK_TAB},                 {"Backspace", VK_BACK},
-      {"Delete", VK_DELETE},         {"Insert", VK_INSERT},           {"Home", VK_HOME},
-      {"End", VK_END},               {"PageUp", VK_PRIOR},            {"PageDown", VK_NEXT},
-      {"ArrowUp", VK_UP},            {"ArrowDown", VK_DOWN},          {"ArrowLeft", VK_LEFT},
-      {"ArrowRight", VK_RIGHT},      {"NumpadAdd", VK_ADD},           {"NumpadSubtract", VK_SUBTRACT},
-      {"NumpadMultiply", VK_MULTIPLY}, {"NumpadDivide", VK_DIVIDE},   {"NumpadDecimal", VK_DECIMAL}};
+  static const std::map<std::string, UINT> named = {{"Comma", VK_OEM_COMMA},
+                                                    {"Period", VK_OEM_PERIOD},
+                                                    {"Space", VK_SPACE},
+                                                    {"Enter", VK_RETURN},
+                                                    {"Tab", VK_TAB},
+                                                    {"Backspace", VK_BACK},
+                                                    {"Delete", VK_DELETE},
+                                                    {"Insert", VK_INSERT},
+                                                    {"Home", VK_HOME},
+                                                    {"End", VK_END},
+                                                    {"PageUp", VK_PRIOR},
+                                                    {"PageDown", VK_NEXT},
+                                                    {"ArrowUp", VK_UP},
+                                                    {"ArrowDown", VK_DOWN},
+                                                    {"ArrowLeft", VK_LEFT},
+                                                    {"ArrowRight", VK_RIGHT},
+                                                    {"NumpadAdd", VK_ADD},
+                                                    {"NumpadSubtract", VK_SUBTRACT},
+                                                    {"NumpadMultiply", VK_MULTIPLY},
+                                                    {"NumpadDivide", VK_DIVIDE},
+                                                    {"NumpadDecimal", VK_DECIMAL}};
   if (auto it = named.find(key); it != named.end()) return it->second;
   if (key.size() == 1 && ((key[0] >= 'A' && key[0] <= 'Z') || (key[0] >= '0' && key[0] <= '9')))
     return static_cast<UINT>(key[0]);
@@ -93,10 +106,12 @@ class Win32Hotkeys : public HotkeyBackend {
     cls.hInstance = module;
     cls.lpszClassName = L"WickmereHotkeys";
     RegisterClassExW(&cls);  // fails harmlessly when a second back end registers it again
-    HWND window = CreateWindowExW(0, cls.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, this);
+    HWND window =
+        CreateWindowExW(0, cls.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, this);
     {
       std::lock_guard lock(mutex_);
-      if (window == nullptr) start_error_ = "the hot-key window could not be made (error " + std::to_string(GetLastError()) + ")";
+      if (window == nullptr)
+        start_error_ = "the hot-key window could not be made (error " + std::to_string(GetLastError()) + ")";
       window_ = window;
       ready_ = true;
     }
@@ -137,9 +152,10 @@ class Win32Hotkeys : public HotkeyBackend {
         while (grabs_.count(number) != 0) ++number;
         if (number >= 0xC000 || !RegisterHotKey(window, number, modifiers(*request->accelerator), vk)) {
           const DWORD error = GetLastError();
-          request->answer = error_status(error == ERROR_HOTKEY_ALREADY_REGISTERED
-                                             ? already_registered_text(to_text(*request->accelerator))
-                                             : "the hot key could not be registered (error " + std::to_string(error) + ")");
+          request->answer =
+              error_status(error == ERROR_HOTKEY_ALREADY_REGISTERED
+                               ? already_registered_text(to_text(*request->accelerator))
+                               : "the hot key could not be registered (error " + std::to_string(error) + ")");
           return 0;
         }
         grabs_[number] = Grab{request->id, vk};

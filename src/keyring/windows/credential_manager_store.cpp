@@ -1,6 +1,7 @@
 // The credential store on Windows: generic credentials of the Credential Manager, one per
 // service and user, named "<service>/<user>", the secret as its UTF-8 bytes.
 #include <windows.h>
+// After windows.h, which it needs.
 #include <wincred.h>
 
 #include <mutex>
@@ -31,8 +32,9 @@ class CredentialManagerStore final : public CredentialStore {
       if (GetLastError() == ERROR_NOT_FOUND) return Outcome{};
       return last_error_failure();
     }
-    Outcome outcome{std::string(reinterpret_cast<const char*>(found->CredentialBlob), found->CredentialBlobSize),
-                    std::nullopt};
+    Outcome outcome{
+        std::string(reinterpret_cast<const char*>(found->CredentialBlob), found->CredentialBlobSize),
+        std::nullopt};
     SecureZeroMemory(found->CredentialBlob, found->CredentialBlobSize);
     CredFree(found);
     return outcome;

@@ -18,8 +18,8 @@ SharedReadFile::~SharedReadFile() {
 
 std::string SharedReadFile::open(const std::string& path) {
   const HANDLE file = CreateFileW(win::widen(path).c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return last_error();
   // Only a file on a disk goes on: a pipe or a device could hang a read or never end.
   if (GetFileType(file) != FILE_TYPE_DISK) {
@@ -60,8 +60,10 @@ std::string SharedReadFile::read(char* buf, size_t n, size_t* got) {
   DWORD read = 0;
   const DWORD chunk = static_cast<DWORD>(std::min<size_t>(n, 1u << 30));
   if (!ReadFile(as_handle(handle_), buf, chunk, &read, nullptr)) {
-    if (GetLastError() == ERROR_HANDLE_EOF) read = 0;
-    else return last_error();
+    if (GetLastError() == ERROR_HANDLE_EOF)
+      read = 0;
+    else
+      return last_error();
   }
   *got = read;
   return {};

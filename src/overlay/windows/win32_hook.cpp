@@ -16,7 +16,8 @@ LRESULT CALLBACK ll_keyboard_proc(int code, WPARAM message, LPARAM data) {
   if (code == HC_ACTION) {
     const auto* event = reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
     if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)
-      trigger_engine().key_down(event->vkCode, static_cast<WindowHandle>(reinterpret_cast<intptr_t>(GetForegroundWindow())));
+      trigger_engine().key_down(event->vkCode,
+                                static_cast<WindowHandle>(reinterpret_cast<intptr_t>(GetForegroundWindow())));
     else if (message == WM_KEYUP || message == WM_SYSKEYUP)
       trigger_engine().key_up(event->vkCode);
   }

@@ -79,7 +79,8 @@ class Win32WindowSystem final : public WindowSystem {
     const auto ours = elevated(GetCurrentProcess());
     const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     // A process this one may not even query runs above it.
-    if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED ? std::optional<bool>(true) : std::nullopt;
+    if (process == nullptr)
+      return GetLastError() == ERROR_ACCESS_DENIED ? std::optional<bool>(true) : std::nullopt;
     const auto theirs = elevated(process);
     CloseHandle(process);
     if (!ours || !theirs) return std::nullopt;

@@ -34,7 +34,8 @@ std::wstring instance_window_class(std::string_view identifier) {
   return win::widen(identifier) + L"-instance-window";
 }
 
-InstanceRole claim_instance(std::string_view identifier, const std::string& message, HandoverReceiver receiver) {
+InstanceRole claim_instance(std::string_view identifier, const std::string& message,
+                            HandoverReceiver receiver) {
   const std::wstring mutex_name = instance_mutex_name(identifier);
   const std::wstring window_name = instance_window_class(identifier);
   HANDLE mutex = CreateMutexW(nullptr, TRUE, mutex_name.c_str());

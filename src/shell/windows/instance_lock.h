@@ -26,6 +26,7 @@ std::wstring instance_window_class(std::string_view identifier);
 
 // Claims the lock for identifier or hands message to its holder. The lock and the window (made
 // on the calling thread, whose message loop must run) stay until the process ends.
-InstanceRole claim_instance(std::string_view identifier, const std::string& message, HandoverReceiver receiver);
+InstanceRole claim_instance(std::string_view identifier, const std::string& message,
+                            HandoverReceiver receiver);
 
 }  // namespace wm::shell

@@ -17,7 +17,8 @@ bool set_click_through(NativeWindow window, bool through) {
   const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
   const LONG_PTR flags = WS_EX_TRANSPARENT | WS_EX_LAYERED;
   SetLastError(0);
-  if (SetWindowLongPtrW(hwnd, GWL_EXSTYLE, through ? (style | flags) : (style & ~flags)) == 0 && GetLastError() != 0)
+  if (SetWindowLongPtrW(hwnd, GWL_EXSTYLE, through ? (style | flags) : (style & ~flags)) == 0 &&
+      GetLastError() != 0)
     return false;
   // A layered window stays invisible until it says how to draw: fully opaque, as before.
   if (through) SetLayeredWindowAttributes(hwnd, 0, 255, LWA_ALPHA);

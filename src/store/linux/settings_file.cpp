@@ -119,7 +119,6 @@ ReadOutcome read_settings_bytes(const fs::path& path) {
   return {ReadKind::Text, std::move(text), {}};
 }
 
-
 std::optional<std::string> replace_settings_file(const fs::path& target, const std::string& text) {
   const fs::path folder = target.parent_path();
   const std::string temp_prefix = target.filename().string() + ".tmp";
@@ -155,6 +154,5 @@ std::optional<std::string> replace_settings_file(const fs::path& target, const s
   (void)::fsync(dir.get());
   return std::nullopt;
 }
-
 
 }  // namespace wm

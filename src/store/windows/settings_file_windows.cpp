@@ -47,7 +47,9 @@ constexpr auto kLockWait = std::chrono::seconds(5);
 
 // True while another process holds the file in a way that lets the call succeed a moment later
 // (a save of another instance, a scanner looking at the new file).
-bool busy(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION; }
+bool busy(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+}
 
 std::optional<std::string> write_all(HANDLE file, const std::string& text) {
   const char* p = text.data();
@@ -136,7 +138,8 @@ std::optional<std::string> replace_settings_file(const fs::path& target, const s
   Handle file(INVALID_HANDLE_VALUE);
   for (int attempt = 0; file.get() == INVALID_HANDLE_VALUE && attempt < 16; ++attempt) {
     temp = folder / (temp_prefix + unique_suffix());
-    file.reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    file.reset(
+        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return last_error();
   }
   if (file.get() == INVALID_HANDLE_VALUE) return win::error_text(ERROR_FILE_EXISTS);
@@ -149,8 +152,10 @@ std::optional<std::string> replace_settings_file(const fs::path& target, const s
     if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) break;
     const DWORD e = GetLastError();
     // A reader that did not share deletion holds the old file: wait for it a little.
-    if (!busy(e) || std::chrono::steady_clock::now() >= give_up) error = win::error_text(e);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!busy(e) || std::chrono::steady_clock::now() >= give_up)
+      error = win::error_text(e);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (error) {
     DeleteFileW(temp.c_str());

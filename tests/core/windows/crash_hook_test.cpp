@@ -56,8 +56,8 @@ class CrashHook : public ::testing::Test {
  protected:
   void SetUp() override {
     // A roaming folder whose name is not in the ANSI code page.
-    root_ = fs::temp_directory_path() / (L"Документы-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                         std::to_wstring(counter_++));
+    root_ = fs::temp_directory_path() /
+            (L"Документы-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter_++));
     fs::create_directories(root_);
   }
   void TearDown() override { fs::remove_all(root_); }
@@ -72,8 +72,9 @@ TEST_F(CrashHook, ProcessorFaultsAreLoggedUnderTheRoamingFolder) {
     const wchar_t* what;
     const char* logged;
   };
-  for (const Case& c : {Case{L"access", "fatal exception EXCEPTION_ACCESS_VIOLATION (invalid memory access) at address 0x"},
-                        Case{L"overflow", "fatal exception EXCEPTION_STACK_OVERFLOW (stack overflow) at address 0x"}}) {
+  for (const Case& c :
+       {Case{L"access", "fatal exception EXCEPTION_ACCESS_VIOLATION (invalid memory access) at address 0x"},
+        Case{L"overflow", "fatal exception EXCEPTION_STACK_OVERFLOW (stack overflow) at address 0x"}}) {
     SCOPED_TRACE(std::string(c.logged));
     fs::remove_all(root_ / L"Wickmere");
     // The exit code after the hook hands over is the system's business (wine ends a stack

@@ -33,7 +33,8 @@ bool read_frame(HANDLE pipe, Frame& frame) {
   unsigned char header[8];
   if (!read_exact(pipe, reinterpret_cast<char*>(header), 8)) return false;
   frame.opcode = header[0] | header[1] << 8 | header[2] << 16 | static_cast<uint32_t>(header[3]) << 24;
-  const uint32_t length = header[4] | header[5] << 8 | header[6] << 16 | static_cast<uint32_t>(header[7]) << 24;
+  const uint32_t length =
+      header[4] | header[5] << 8 | header[6] << 16 | static_cast<uint32_t>(header[7]) << 24;
   std::string payload(length, '\0');
   if (!read_exact(pipe, payload.data(), length)) return false;
   frame.payload = json::parse(payload);
@@ -56,8 +57,8 @@ class FakeDiscord {
  public:
   FakeDiscord(int number, bool silent) {
     const std::wstring name = L"\\\\.\\pipe\\discord-ipc-" + std::to_wstring(number);
-    pipe_ = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1,
-                             65536, 65536, 0, nullptr);
+    pipe_ = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX,
+                             PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr);
     thread_ = std::thread([this, silent] {
       if (!ConnectNamedPipe(pipe_, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
       Frame frame;
@@ -67,7 +68,8 @@ class FakeDiscord {
         if (frame.opcode == 0)
           write_frame(pipe_, 1, {{"cmd", "DISPATCH"}, {"evt", "READY"}, {"data", {{"v", 1}}}});
         else
-          write_frame(pipe_, 1, {{"cmd", "SET_ACTIVITY"}, {"nonce", frame.payload["nonce"]}, {"evt", nullptr}});
+          write_frame(pipe_, 1,
+                      {{"cmd", "SET_ACTIVITY"}, {"nonce", frame.payload["nonce"]}, {"evt", nullptr}});
       }
     });
   }

@@ -62,7 +62,8 @@ TEST(Win32Hotkeys, AChordSentToTheDesktopIsPressedThenReleased) {
   ASSERT_TRUE(events.wait_for_count(1));
   send_keys({VK_F9, VK_SHIFT, VK_CONTROL}, true);
   ASSERT_TRUE(events.wait_for_count(2));
-  EXPECT_EQ(events.seen(), (std::vector<std::pair<uint64_t, KeyState>>{{7, KeyState::Pressed}, {7, KeyState::Released}}));
+  EXPECT_EQ(events.seen(),
+            (std::vector<std::pair<uint64_t, KeyState>>{{7, KeyState::Pressed}, {7, KeyState::Released}}));
 
   // Once released, the chord reaches nobody here.
   (*backend.value)->release(7);

@@ -68,8 +68,8 @@ TEST_F(SharedLog, WhatIsNoFileOnDiskIsRefused) {
   wm::log::SharedReadFile missing;
   EXPECT_NE(missing.open(wm::win::path_to_utf8(folder_ / L"absent.txt")), "");
 
-  const HANDLE pipe = CreateNamedPipeW(L"\\\\.\\pipe\\wickmere-not-a-log", PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1,
-                                       4096, 4096, 0, nullptr);
+  const HANDLE pipe = CreateNamedPipeW(L"\\\\.\\pipe\\wickmere-not-a-log", PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
+                                       1, 4096, 4096, 0, nullptr);
   ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
   wm::log::SharedReadFile not_a_file;
   EXPECT_EQ(not_a_file.open("\\\\.\\pipe\\wickmere-not-a-log"), wm::log::kNotARegularFile);

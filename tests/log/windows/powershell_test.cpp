@@ -50,7 +50,8 @@ class PowerShell : public ::testing::Test {
     const fs::path target = wm::win::windows_powershell();
     fs::create_directories(target.parent_path());
     const std::string built = WICKMERE_FAKE_POWERSHELL;
-    ASSERT_TRUE(CopyFileW(std::wstring(built.begin(), built.end()).c_str(), target.c_str(), FALSE)) << GetLastError();
+    ASSERT_TRUE(CopyFileW(std::wstring(built.begin(), built.end()).c_str(), target.c_str(), FALSE))
+        << GetLastError();
   }
   void SetUp() override {
     folder_ = fs::temp_directory_path() / (L"wickmere-ps-" + std::to_wstring(GetCurrentProcessId()));
@@ -70,13 +71,14 @@ TEST_F(PowerShell, TheScriptsArriveByteForByteAndTheOemAnswerComesBackAsText) {
   SetEnvironmentVariableW(L"WICKMERE_FAKE_PS_MODE", L"reply");
   SetEnvironmentVariableW(L"WICKMERE_FAKE_PS_REPLY", L"C:\\Giochi\\Grinding Gear Games\\Path of Exile 2 für");
   auto& os = wm::log::system_log_location();
-  for (const std::string& script : {wm::log::uninstall_records_script("poe2"), wm::log::uninstall_records_script("poe1"),
-                                    wm::log::shortcuts_script()}) {
+  for (const std::string& script : {wm::log::uninstall_records_script("poe2"),
+                                    wm::log::uninstall_records_script("poe1"), wm::log::shortcuts_script()}) {
     SCOPED_TRACE(script);
     const auto answer = os.run_powershell_hidden(script);
     EXPECT_EQ(answer, std::optional<std::string>("C:\\Giochi\\Grinding Gear Games\\Path of Exile 2 für"));
     EXPECT_EQ(split_nul(read_file(folder_ / L"arguments")),
-              (std::vector<std::string>{"-NoProfile", "-NonInteractive", "-WindowStyle", "Hidden", "-Command", script}));
+              (std::vector<std::string>{"-NoProfile", "-NonInteractive", "-WindowStyle", "Hidden", "-Command",
+                                        script}));
   }
 }
 
@@ -109,7 +111,8 @@ TEST_F(PowerShell, AHostThatDiesTakesItsHelpersWithIt) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION host{};
-  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &host));
+  ASSERT_TRUE(
+      CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &host));
   // The grandchild's id is written last: once it is there, both helpers run.
   std::string child;
   const auto give_up = std::chrono::steady_clock::now() + 30s;

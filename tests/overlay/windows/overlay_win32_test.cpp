@@ -77,8 +77,8 @@ TEST(Win32WindowSystem, TheGamesWindowIsFoundWithItsProcessAndFacts) {
 
 TEST(Win32WindowSystem, AWindowOfAnotherProgramWithTheTitleIsNotTheGame) {
   // This test program has the title but not the executable's name.
-  const HWND window = CreateWindowExW(0, L"STATIC", L"Path of Exile 2", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100,
-                                      100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  const HWND window = CreateWindowExW(0, L"STATIC", L"Path of Exile 2", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                      0, 100, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(wm::overlay::find_poe2_window(*wm::overlay::system_window_system()), std::nullopt);
   DestroyWindow(window);
@@ -187,8 +187,8 @@ TEST(Win32WindowStyles, AClickThroughOverlayLetsTheClickReachTheGameBelow) {
   cls.lpszClassName = L"TestOverlay";
   RegisterClassExW(&cls);
   const auto& r = found->rect;
-  const HWND overlay = CreateWindowExW(0, cls.lpszClassName, L"overlay", WS_POPUP | WS_VISIBLE, r.x, r.y, r.width,
-                                       r.height, nullptr, nullptr, cls.hInstance, nullptr);
+  const HWND overlay = CreateWindowExW(0, cls.lpszClassName, L"overlay", WS_POPUP | WS_VISIBLE, r.x, r.y,
+                                       r.width, r.height, nullptr, nullptr, cls.hInstance, nullptr);
   ASSERT_NE(overlay, nullptr);
   const auto handle = static_cast<wm::shell::NativeWindow>(reinterpret_cast<intptr_t>(overlay));
   ASSERT_TRUE(wm::shell::set_always_on_top(handle, true));
@@ -206,7 +206,8 @@ TEST(Win32WindowStyles, AClickThroughOverlayLetsTheClickReachTheGameBelow) {
   EXPECT_NE(GetWindowLongPtrW(overlay, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
   overlay_clicks = 0;
   click_at(x, y);
-  EXPECT_TRUE(pump_until([&] { return ws.title(found->hwnd) == std::optional<std::string>("Path of Exile 2 - clicked"); }));
+  EXPECT_TRUE(pump_until(
+      [&] { return ws.title(found->hwnd) == std::optional<std::string>("Path of Exile 2 - clicked"); }));
   EXPECT_EQ(overlay_clicks.load(), 0);
 
   ASSERT_TRUE(wm::shell::set_click_through(handle, false));

@@ -24,7 +24,8 @@ DWORD launch_second(const std::wstring& identifier, const std::wstring& args) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process))
     return 0xFFFFFFFF;
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;

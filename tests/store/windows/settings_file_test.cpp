@@ -38,10 +38,12 @@ std::string read_handle(HANDLE file) {
 // that meets a reader waits for it to let go, within the save's deadline, and then replaces it.
 TEST_F(SettingsFile, ASaveWaitsForAReaderOfTheOldFileAndThenReplacesIt) {
   ASSERT_EQ(wm::replace_settings_file(path_, "{\n  \"a\": \"1\"\n}"), std::nullopt);
-  const HANDLE reader = CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE reader =
+      CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-  auto save = std::async(std::launch::async, [this] { return wm::replace_settings_file(path_, "{\n  \"a\": \"2\"\n}"); });
+  auto save = std::async(std::launch::async,
+                         [this] { return wm::replace_settings_file(path_, "{\n  \"a\": \"2\"\n}"); });
   const std::string seen = read_handle(reader);
   CloseHandle(reader);
   EXPECT_EQ(seen, "{\n  \"a\": \"1\"\n}");  // the reader got the whole old file

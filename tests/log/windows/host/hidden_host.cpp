@@ -5,6 +5,7 @@
 #include "core/windows/hidden_process.h"
 
 int wmain() {
-  wm::win::run_hidden(wm::win::windows_powershell(), {L"-Command", L"Start-Sleep 3600"}, std::chrono::hours(1));
+  wm::win::run_hidden(wm::win::windows_powershell(), {L"-Command", L"Start-Sleep 3600"},
+                      std::chrono::hours(1));
   return 0;
 }

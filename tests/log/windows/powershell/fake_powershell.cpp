@@ -6,6 +6,8 @@
 //   hang   starts a copy of itself that sleeps, writes that copy's process id to the file
 //          WICKMERE_FAKE_PS_CHILD names, and sleeps
 //   sleep  sleeps
+//   worker answers "OK" (CR LF, as PowerShell ends its lines) to every input line until its
+//          input ends
 #include <windows.h>
 
 #include <cstdio>
@@ -20,7 +22,8 @@ std::wstring env(const wchar_t* name) {
 
 std::string encode(const std::wstring& text, UINT page) {
   if (text.empty()) return {};
-  const int n = WideCharToMultiByte(page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  const int n =
+      WideCharToMultiByte(page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(page, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
   return out;
@@ -36,7 +39,8 @@ void write_file(const std::wstring& path, const std::string& bytes) {
 
 void write_out(const std::string& bytes) {
   DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+            nullptr);
 }
 
 }  // namespace
@@ -56,12 +60,23 @@ int wmain(int argc, wchar_t** argv) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION child{};
-    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child)) {
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &child)) {
       write_file(env(L"WICKMERE_FAKE_PS_CHILD"), std::to_string(child.dwProcessId));
       CloseHandle(child.hThread);
       CloseHandle(child.hProcess);
     }
     Sleep(INFINITE);
+  }
+  if (mode == L"worker") {
+    std::string line;
+    char c = 0;
+    DWORD got = 0;
+    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &got, nullptr) && got == 1) {
+      if (c != '\n') continue;
+      write_out("OK\r\n");
+    }
+    return 0;
   }
   write_out(std::string(1 << 20, ' '));
   write_out(encode(env(L"WICKMERE_FAKE_PS_REPLY"), GetOEMCP()) + "\r\n");
