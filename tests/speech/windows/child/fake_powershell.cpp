@@ -1,0 +1,54 @@
+// A stand-in for Windows PowerShell running the voice script, placed where the system's
+// powershell.exe would be. It records its arguments and every request line (one JSON text a
+// line) in the file named by WICKMERE_FAKE_POWERSHELL_RECORD, and answers like the script:
+// "OK" after writing a small file at the request's path, or "ERR" and a message when the text
+// is "fail".
+#include <windows.h>
+
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/windows/wide.h"
+
+namespace {
+
+bool get_line(std::string& line) {
+  line.clear();
+  char c = 0;
+  DWORD got = 0;
+  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &got, nullptr) && got == 1) {
+    if (c == '\n') return true;
+    line.push_back(c);
+  }
+  return !line.empty();
+}
+
+void put(const std::string& text) {
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  wchar_t record_name[MAX_PATH] = {};
+  if (!GetEnvironmentVariableW(L"WICKMERE_FAKE_POWERSHELL_RECORD", record_name, MAX_PATH)) return 2;
+  std::ofstream record(std::filesystem::path(record_name), std::ios::app | std::ios::binary);
+  nlohmann::json arguments = nlohmann::json::array();
+  for (int i = 1; i < argc; ++i) arguments.push_back(wm::win::narrow(argv[i]));
+  record << arguments.dump() << '\n' << std::flush;
+  std::string line;
+  while (get_line(line)) {
+    record << nlohmann::json(line).dump() << '\n' << std::flush;
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos || line.substr(tab + 1) == "fail") {
+      put("ERR the synthesizer refused\r\n");
+      continue;
+    }
+    std::ofstream(wm::win::path_from_utf8(line.substr(0, tab)), std::ios::binary) << "RIFF";
+    put("OK\r\n");
+  }
+  return 0;
+}
