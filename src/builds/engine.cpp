@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "builds/unicode_space.h"
+#include "core/crash_log.h"
 #include "core/outside_json.h"
 #include "text/utf8.h"
 
@@ -103,6 +104,7 @@ Outcome read_answer(EngineChild& child, Clock::time_point deadline) {
 Watchdog::Watchdog(int64_t pid, std::chrono::milliseconds limit, std::chrono::milliseconds interval)
     : state_(std::make_shared<State>()) {
   thread_ = std::thread([state = state_, pid, limit, interval] {
+    use_fault_signal_stack();
     std::unique_lock lock(state->mutex);
     std::chrono::milliseconds elapsed{0};
     for (;;) {
@@ -159,7 +161,10 @@ void PobEngine::start_reaper() {
   std::call_once(reaper_once_, [this] {
     try {
       hook("reaper");
-      reaper_ = std::thread([this] { reaper_loop(); });
+      reaper_ = std::thread([this] {
+        use_fault_signal_stack();
+        reaper_loop();
+      });
     } catch (const std::exception& e) {
       std::fprintf(stderr, "wickmere: the calculation engine will not be stopped when idle: %s\n", e.what());
     }

@@ -1,5 +1,6 @@
 #include "speech/worker.h"
 
+#include "core/crash_log.h"
 #include "text/utf8.h"
 
 namespace wm::speech {
@@ -58,7 +59,12 @@ WorkerSlot::~WorkerSlot() {
 std::optional<std::string> WorkerSlot::spawn_worker(Worker& out) {
   Spawned spawned = start_worker_process(options_.program);
   if (!spawned.process) return kStartFailed + spawned.error;
-  std::call_once(REAPER, [this] { reaper_ = std::thread([this] { reap(); }); });
+  std::call_once(REAPER, [this] {
+    reaper_ = std::thread([this] {
+      use_fault_signal_stack();
+      reap();
+    });
+  });
   out.process = std::move(spawned.process);
   out.last_use = Clock::now();
   return std::nullopt;

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "core/crash_log.h"
 #include "keyring/platform_store.h"
 
 namespace wm::keyring {
@@ -45,6 +46,7 @@ Outcome with_deadline(std::chrono::steady_clock::time_point deadline, std::chron
   std::condition_variable finished;
   bool done = false;
   std::thread watchdog([&] {
+    use_fault_signal_stack();
     std::unique_lock lock(mutex);
     if (!finished.wait_until(lock, deadline, [&] { return done; })) g_cancellable_cancel(cancellable);
   });
