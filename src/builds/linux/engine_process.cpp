@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/line_buffer.h"
 #include "core/linux/child_spawn.h"
 
 extern char** environ;
@@ -79,22 +80,13 @@ class LinuxEngineChild final : public EngineChild {
   LineRead read_line(Clock::time_point deadline) override {
     LineRead out;
     for (;;) {
-      if (start_ < filled_) {
-        const char* begin = buffer_ + start_;
-        const void* nl = std::memchr(begin, '\n', filled_ - start_);
-        const size_t take =
-            nl ? static_cast<size_t>(static_cast<const char*>(nl) - begin) + 1 : filled_ - start_;
-        out.line.append(begin, take);
-        start_ += take;
-        if (nl) {
-          out.kind = LineRead::Kind::Line;
-          return out;
-        }
+      if (buffer_.take_line(out.line)) {
+        out.kind = LineRead::Kind::Line;
+        return out;
       }
-      start_ = filled_ = 0;
-      const ssize_t n = ::read(output_, buffer_, sizeof buffer_);
+      const ssize_t n = ::read(output_, buffer_.space(), buffer_.capacity());
       if (n > 0) {
-        filled_ = static_cast<size_t>(n);
+        buffer_.filled(static_cast<size_t>(n));
         continue;
       }
       if (n == 0) {
@@ -135,9 +127,7 @@ class LinuxEngineChild final : public EngineChild {
   int input_;
   int output_;
   bool reaped_ = false;
-  char buffer_[8192];
-  size_t start_ = 0;
-  size_t filled_ = 0;
+  LineBuffer buffer_;
 };
 
 struct SpawnSetup {

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/line_buffer.h"
 #include "core/windows/child_process.h"
 #include "core/windows/wide.h"
 
@@ -46,23 +47,14 @@ class WindowsEngineChild final : public EngineChild {
   LineRead read_line(Clock::time_point deadline) override {
     LineRead out;
     for (;;) {
-      if (start_ < filled_) {
-        const char* begin = buffer_ + start_;
-        const void* nl = std::memchr(begin, '\n', filled_ - start_);
-        const size_t take =
-            nl ? static_cast<size_t>(static_cast<const char*>(nl) - begin) + 1 : filled_ - start_;
-        out.line.append(begin, take);
-        start_ += take;
-        if (nl) {
-          out.kind = LineRead::Kind::Line;
-          return out;
-        }
+      if (buffer_.take_line(out.line)) {
+        out.kind = LineRead::Kind::Line;
+        return out;
       }
-      start_ = filled_ = 0;
-      const auto io = child_->output()->read_some(buffer_, sizeof buffer_, deadline);
+      const auto io = child_->output()->read_some(buffer_.space(), buffer_.capacity(), deadline);
       switch (io.status) {
         case win::OverlappedPipe::Io::Done:
-          filled_ = io.count;
+          buffer_.filled(io.count);
           continue;
         case win::OverlappedPipe::Io::Eof:
           // A last line without a line feed still counts as a line.
@@ -96,9 +88,7 @@ class WindowsEngineChild final : public EngineChild {
   }
 
   std::unique_ptr<win::PipedChild> child_;
-  char buffer_[8192];
-  size_t start_ = 0;
-  size_t filled_ = 0;
+  LineBuffer buffer_;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/line_buffer.h"
 #include "core/linux/child_spawn.h"
 #include "speech/worker.h"
 
@@ -91,26 +92,18 @@ class PosixWorker final : public WorkerProcess {
   Io read_line(Clock::time_point deadline) override {
     std::string line;
     for (;;) {
-      if (start_ < end_) {
-        const char* from = buffer_.data() + start_;
-        const void* lf = std::memchr(from, '\n', end_ - start_);
-        const size_t take = lf ? static_cast<const char*>(lf) - from + 1 : end_ - start_;
-        line.append(from, take);
-        start_ += take;
-        if (lf) {
-          line.pop_back();
-          return {Io::Done, std::move(line)};
-        }
-        if (line.size() > kMaxReplyLine) return {Io::Failed, kReplyTooLong};
+      if (buffer_.take_line(line)) {
+        line.pop_back();
+        return {Io::Done, std::move(line)};
       }
+      if (line.size() > kMaxReplyLine) return {Io::Failed, kReplyTooLong};
       if (!wait_ready(out_.get(), POLLIN, deadline)) return {Io::TimedOut, {}};
-      const ssize_t n = ::read(out_.get(), buffer_.data(), buffer_.size());
+      const ssize_t n = ::read(out_.get(), buffer_.space(), buffer_.capacity());
       if (n < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
         return {Io::Failed, std::strerror(errno)};
       }
-      start_ = 0;
-      end_ = static_cast<size_t>(n);
+      buffer_.filled(static_cast<size_t>(n));
       // End of file: what came before it is the line; nothing at all means the worker is gone.
       if (n == 0) return line.empty() ? Io{Io::Eof, {}} : Io{Io::Done, std::move(line)};
     }
@@ -134,8 +127,7 @@ class PosixWorker final : public WorkerProcess {
   bool reaped_ = false;
   Fd in_;   // the worker's standard input, our write end
   Fd out_;  // the worker's standard output, our read end
-  std::array<char, 8192> buffer_{};
-  size_t start_ = 0, end_ = 0;
+  LineBuffer buffer_;
 };
 
 }  // namespace

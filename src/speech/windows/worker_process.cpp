@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "core/line_buffer.h"
 #include "core/windows/child_process.h"
 #include "core/windows/hidden_process.h"
 #include "core/windows/wide.h"
@@ -34,24 +35,16 @@ class WindowsWorker final : public WorkerProcess {
   Io read_line(Clock::time_point deadline) override {
     std::string line;
     for (;;) {
-      if (start_ < end_) {
-        const char* from = buffer_.data() + start_;
-        const void* lf = std::memchr(from, '\n', end_ - start_);
-        const size_t take = lf ? static_cast<const char*>(lf) - from + 1 : end_ - start_;
-        line.append(from, take);
-        start_ += take;
-        if (lf) {
-          line.pop_back();
-          return {Io::Done, std::move(line)};
-        }
-        if (line.size() > kMaxReplyLine) return {Io::Failed, kReplyTooLong};
+      if (buffer_.take_line(line)) {
+        line.pop_back();
+        return {Io::Done, std::move(line)};
       }
+      if (line.size() > kMaxReplyLine) return {Io::Failed, kReplyTooLong};
       if (!child_->output()) return {Io::Failed, "System voice process has no stdout"};
-      const auto io = child_->output()->read_some(buffer_.data(), buffer_.size(), deadline);
-      start_ = end_ = 0;
+      const auto io = child_->output()->read_some(buffer_.space(), buffer_.capacity(), deadline);
       switch (io.status) {
         case win::OverlappedPipe::Io::Done:
-          end_ = io.count;
+          buffer_.filled(io.count);
           continue;
         case win::OverlappedPipe::Io::Eof:
           // End of file: what came before it is the line; nothing at all means the worker is gone.
@@ -77,8 +70,7 @@ class WindowsWorker final : public WorkerProcess {
  private:
   std::unique_ptr<win::PipedChild> child_;
   bool ended_ = false;
-  std::array<char, 8192> buffer_{};
-  size_t start_ = 0, end_ = 0;
+  LineBuffer buffer_;
 };
 
 }  // namespace
