@@ -17,7 +17,7 @@
 
 // The 256-bit search is chosen at run time where the processor has it. Not on Windows, where
 // the compiler does not keep the stack aligned for 256-bit spills.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#if defined(__x86_64__) && defined(__SSE2__) && defined(__GNUC__) && !defined(_WIN32)
 #define WM_SCAN_AVX2 1
 #endif
 
@@ -106,20 +106,27 @@ __attribute__((target("avx2"))) const char* next_marker_avx2(const char* p, cons
 }
 #endif
 
-using MarkerSearch = const char* (*)(const char*, const char*);
+}  // namespace
 
-MarkerSearch pick_marker_search() {
+std::vector<MarkerSearch> marker_searches() {
+  std::vector<MarkerSearch> out;
 #if defined(WM_SCAN_AVX2)
-  if (__builtin_cpu_supports("avx2")) return next_marker_avx2;
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) out.push_back({"avx2", next_marker_avx2});
 #endif
 #if defined(__SSE2__)
-  return next_marker_sse2;
-#else
-  return next_marker_bytewise;
+  out.push_back({"sse2", next_marker_sse2});
 #endif
+  out.push_back({"bytewise", next_marker_bytewise});
+  return out;
 }
 
-const MarkerSearch next_marker = pick_marker_search();
+namespace {
+
+const char* next_marker(const char* p, const char* end) {
+  static const auto find = marker_searches().front().find;
+  return find(p, end);
+}
 
 // Where the line that holds p begins, in [from, p].
 const char* line_start(const char* from, const char* p) {

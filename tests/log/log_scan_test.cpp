@@ -419,6 +419,44 @@ TEST(ScanLog, LinesAcrossTheEndOfABlockAreReadWhole) {
   }
 }
 
+// Every search the processor can run finds the same markers as a byte-by-byte one, at every
+// position and beside near misses that pass the first test of two bytes.
+TEST(ScanLog, EveryMarkerSearchFindsWhatTheBytewiseOneFinds) {
+  const std::vector<std::string> pieces = {"] : ",
+                                           "] :x",
+                                           "Generating level ",
+                                           "Generating levex",
+                                           "Gxxxxxxxxxxxxv",
+                                           "Successfully ",
+                                           "Successfullyx",
+                                           "Sxxxxxxxxxxy",
+                                           "Async connecting to ",
+                                           "Asyncx",
+                                           "Axy",
+                                           "]",
+                                           "G",
+                                           "S",
+                                           "A",
+                                           "\n",
+                                           "xxxxxxx"};
+  std::mt19937 rng(7);
+  const auto searches = marker_searches();
+  ASSERT_EQ(searches.back().name, std::string("bytewise"));
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    while (text.size() < 1 + rng() % 300) text += pieces[rng() % pieces.size()];
+    const char* end = text.data() + text.size();
+    auto hits = [&](const MarkerSearch& s) {
+      std::vector<size_t> at;
+      for (const char* p = text.data(); (p = s.find(p, end)) != end; ++p)
+        at.push_back(static_cast<size_t>(p - text.data()));
+      return at;
+    };
+    const auto want = hits(searches.back());
+    for (const auto& s : searches) ASSERT_EQ(hits(s), want) << s.name << " in round " << round;
+  }
+}
+
 struct LongLineCase {
   const char* what;
   size_t before;  // bytes of other lines before the long one
