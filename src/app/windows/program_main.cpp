@@ -1,0 +1,22 @@
+// The Windows program's entry point. The program is a GUI-subsystem program (linked with
+// -mwindows -municode, see cmake/windows-program.cmake): Windows gives it no console window, and
+// its command line arrives as UTF-16 through GetCommandLineW, never through the ANSI code page.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "core/windows/wide.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // The program's own path first, as on Linux; the arguments after it, each as UTF-8.
+  std::vector<wchar_t> own(MAX_PATH);
+  DWORD length = 0;
+  while ((length = GetModuleFileNameW(nullptr, own.data(), static_cast<DWORD>(own.size()))) >= own.size())
+    own.resize(own.size() * 2);
+  std::vector<std::string> arguments{wm::win::narrow(std::wstring_view(own.data(), length))};
+  for (auto& argument : wm::win::process_arguments()) arguments.push_back(std::move(argument));
+  wm::set_command_line(std::move(arguments));
+  wm::run();
+}
