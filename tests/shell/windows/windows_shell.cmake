@@ -26,7 +26,8 @@ target_link_options(url_handler PRIVATE -municode)
 
 target_sources(test_shell_windows PRIVATE "${CMAKE_SOURCE_DIR}/src/shell/windows/context_thread.cpp"
                "${CMAKE_SOURCE_DIR}/src/shell/windows/url_opener.cpp"
-               "${CMAKE_SOURCE_DIR}/src/shell/windows/window_icon.cpp" ${WICKMERE_SHELL_FREE_PARTS})
+               "${CMAKE_SOURCE_DIR}/src/shell/windows/window_icon.cpp" "${CMAKE_SOURCE_DIR}/src/shell/windows/file_dialog.cpp"
+               ${WICKMERE_SHELL_FREE_PARTS})
 target_link_libraries(test_shell_windows PRIVATE ${WICKMERE_SHELL_WINDOWS_LIBS})
 set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/shell/app_config.cpp" APPEND PROPERTY COMPILE_DEFINITIONS
              "WICKMERE_VERSION=\"${PROJECT_VERSION}\"")
