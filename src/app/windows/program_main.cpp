@@ -8,14 +8,11 @@
 
 #include "app/startup.h"
 #include "core/windows/wide.h"
+#include "shell/windows/process_restart.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // The program's own path first, as on Linux; the arguments after it, each as UTF-8.
-  std::vector<wchar_t> own(MAX_PATH);
-  DWORD length = 0;
-  while ((length = GetModuleFileNameW(nullptr, own.data(), static_cast<DWORD>(own.size()))) >= own.size())
-    own.resize(own.size() * 2);
-  std::vector<std::string> arguments{wm::win::narrow(std::wstring_view(own.data(), length))};
+  std::vector<std::string> arguments{wm::win::path_to_utf8(wm::shell::program_file())};
   for (auto& argument : wm::win::process_arguments()) arguments.push_back(std::move(argument));
   wm::set_command_line(std::move(arguments));
   wm::run();

@@ -35,6 +35,8 @@ std::optional<std::string> start_program_again(const std::vector<std::string>& a
   if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                       &info))
     return win::error_text(GetLastError());
+  // The new process may bring its window to the front, as this one could.
+  AllowSetForegroundWindow(info.dwProcessId);
   CloseHandle(info.hThread);
   CloseHandle(info.hProcess);
   return std::nullopt;

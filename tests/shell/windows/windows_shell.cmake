@@ -34,3 +34,5 @@ set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/shell/app_config.cpp" APPEND PROPER
 target_compile_definitions(test_shell_windows PRIVATE WICKMERE_PROGRAM_STANDIN="$<TARGET_FILE:program_standin>"
                            WICKMERE_URL_HANDLER="$<TARGET_FILE:url_handler>")
 add_dependencies(test_shell_windows program_standin url_handler)
+# The dialogs take the keyboard focus: keys another test sends to the desktop would land in them.
+set_tests_properties(windows_shell_windows PROPERTIES RESOURCE_LOCK windows-input)
