@@ -23,11 +23,16 @@ add_custom_target(wickmere_icon DEPENDS "${WICKMERE_ICON_FILE}")
 
 configure_file("${WICKMERE_RESOURCES_DIR}/wickmere.rc.in" "${CMAKE_BINARY_DIR}/resources/wickmere.rc" @ONLY)
 
-function(wickmere_windows_program target)
+# The resources alone: what a test program needs to run with the program's common controls.
+function(wickmere_windows_resources target)
   # Source properties belong to the folder that uses the file.
   set_source_files_properties("${CMAKE_BINARY_DIR}/resources/wickmere.rc" PROPERTIES
     OBJECT_DEPENDS "${WICKMERE_ICON_FILE};${WICKMERE_MANIFEST_FILE}")
   target_sources(${target} PRIVATE "${CMAKE_BINARY_DIR}/resources/wickmere.rc")
   add_dependencies(${target} wickmere_icon)
+endfunction()
+
+function(wickmere_windows_program target)
+  wickmere_windows_resources(${target})
   target_link_options(${target} PRIVATE -mwindows -municode)
 endfunction()

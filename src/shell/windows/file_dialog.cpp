@@ -6,11 +6,10 @@
 #include <shobjidl.h>
 
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "core/windows/wide.h"
-#include "shell/plugin_app.h"
-#include "shell/plugin_ipc.h"
 
 namespace wm::shell {
 
@@ -52,7 +51,7 @@ bool shell_item(const std::filesystem::path& path, Com<IShellItem>& item) {
                                                reinterpret_cast<void**>(item.out())));
 }
 
-void start_at(IFileOpenDialog* dialog, const std::string& default_path) {
+void start_at(IFileDialog* dialog, const std::string& default_path) {
   if (default_path.empty()) return;
   const std::filesystem::path path = win::path_from_utf8(default_path);
   std::error_code ec;
@@ -62,17 +61,31 @@ void start_at(IFileOpenDialog* dialog, const std::string& default_path) {
   if (!folder && path.has_filename()) dialog->SetFileName(path.filename().c_str());
 }
 
-Result<std::vector<std::string>> show_on_this_thread(const OpenDialogRequest& request, HWND owner) {
+// The path of a chosen shell item, or none.
+std::optional<std::string> file_path(IShellItem* item) {
+  PWSTR path = nullptr;
+  if (item == nullptr || FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) return std::nullopt;
+  std::string text = win::narrow(path);
+  CoTaskMemFree(path);
+  return text;
+}
+
+Result<std::vector<std::string>> show_on_this_thread(const FileDialogRequest& request, HWND owner) {
   using Answer = Result<std::vector<std::string>>;
-  Com<IFileOpenDialog> dialog;
-  HRESULT hr = CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                                reinterpret_cast<void**>(dialog.out()));
+  Com<IFileDialog> dialog;
+  HRESULT hr = request.save ? CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                               IID_IFileSaveDialog, reinterpret_cast<void**>(dialog.out()))
+                            : CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                               IID_IFileOpenDialog, reinterpret_cast<void**>(dialog.out()));
   if (FAILED(hr)) return Answer::failure(describe(hr));
   FILEOPENDIALOGOPTIONS options = 0;
   dialog->GetOptions(&options);
   options |= FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR;
-  options |= request.directory ? FOS_PICKFOLDERS : FOS_FILEMUSTEXIST;
-  if (request.multiple) options |= FOS_ALLOWMULTISELECT;
+  if (request.save)
+    options |= FOS_OVERWRITEPROMPT;
+  else
+    options |= request.directory ? FOS_PICKFOLDERS : FOS_FILEMUSTEXIST;
+  if (request.multiple && !request.save) options |= FOS_ALLOWMULTISELECT;
   dialog->SetOptions(options);
   if (!request.title.empty()) dialog->SetTitle(win::widen(request.title).c_str());
   // Kept alive until the dialog is done with them.
@@ -91,48 +104,36 @@ Result<std::vector<std::string>> show_on_this_thread(const OpenDialogRequest& re
   hr = dialog->Show(owner);
   if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return Answer::success({});
   if (FAILED(hr)) return Answer::failure(describe(hr));
+  std::vector<std::string> chosen;
+  if (request.save) {
+    Com<IShellItem> item;
+    hr = dialog->GetResult(item.out());
+    if (FAILED(hr)) return Answer::failure(describe(hr));
+    if (auto path = file_path(item.get())) chosen.push_back(*path);
+    return Answer::success(std::move(chosen));
+  }
   Com<IShellItemArray> items;
-  hr = dialog->GetResults(items.out());
+  hr = static_cast<IFileOpenDialog*>(dialog.get())->GetResults(items.out());
   if (FAILED(hr)) return Answer::failure(describe(hr));
   DWORD count = 0;
   items->GetCount(&count);
-  std::vector<std::string> chosen;
   for (DWORD i = 0; i < count; ++i) {
     Com<IShellItem> item;
-    PWSTR path = nullptr;
-    if (FAILED(items->GetItemAt(i, item.out())) || FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)))
-      continue;
-    chosen.push_back(win::narrow(path));
-    CoTaskMemFree(path);
+    if (FAILED(items->GetItemAt(i, item.out()))) continue;
+    if (auto path = file_path(item.get())) chosen.push_back(*path);
   }
   return Answer::success(std::move(chosen));
 }
 
-class DialogPlugin : public Plugin {
- public:
-  std::string name() const override { return "dialog"; }
-  std::optional<std::string> start(App&) override { return std::nullopt; }
-  bool handle(App&, Call& call) override {
-    const OpName parts = split_op(call.name);
-    const std::string& op = parts.op;
-    if (op == "save" || op == "message") return handle_unavailable_op(call);
-    if (op != "open") return false;
-    const OpenDialogRequest request = open_dialog_request(args_object(call));
-    const auto chosen = show_open_dialog(request);
-    call.reply(chosen.ok() ? Answer::success(open_dialog_answer(*chosen.value, request.multiple))
-                           : Answer::failure(chosen.error));
-    return true;
-  }
-};
-
 }  // namespace
 
-OpenDialogRequest open_dialog_request(const nlohmann::json& args) {
-  OpenDialogRequest request;
+FileDialogRequest file_dialog_request(const nlohmann::json& args, bool save) {
+  FileDialogRequest request;
+  request.save = save;
   if (!args.is_object()) return request;
   request.title = text_of(args, "title");
-  request.directory = flag_of(args, "directory");
-  request.multiple = flag_of(args, "multiple");
+  request.directory = !save && flag_of(args, "directory");
+  request.multiple = !save && flag_of(args, "multiple");
   request.default_path = text_of(args, "defaultPath");
   if (auto filters = args.find("filters"); filters != args.end() && filters->is_array())
     for (const auto& f : *filters) {
@@ -155,12 +156,12 @@ std::wstring filter_pattern(const std::vector<std::string>& extensions) {
   return pattern.empty() ? L"*.*" : pattern;
 }
 
-Result<std::vector<std::string>> show_open_dialog(const OpenDialogRequest& request, void* owner) {
+Result<std::vector<std::string>> show_file_dialog(const FileDialogRequest& request, void* owner) {
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   if (com == RPC_E_CHANGED_MODE) {
     // The dialog needs a single-threaded apartment, which this thread can no longer be.
     Result<std::vector<std::string>> answer = Result<std::vector<std::string>>::success({});
-    std::thread([&] { answer = show_open_dialog(request, owner); }).join();
+    std::thread([&] { answer = show_file_dialog(request, owner); }).join();
     return answer;
   }
   auto answer = show_on_this_thread(request, static_cast<HWND>(owner));
@@ -168,12 +169,10 @@ Result<std::vector<std::string>> show_open_dialog(const OpenDialogRequest& reque
   return answer;
 }
 
-nlohmann::json open_dialog_answer(const std::vector<std::string>& chosen, bool multiple) {
+nlohmann::json file_dialog_answer(const std::vector<std::string>& chosen, bool multiple) {
   if (chosen.empty()) return nullptr;
   if (multiple) return chosen;
   return chosen.front();
 }
-
-std::unique_ptr<Plugin> make_dialog_plugin() { return std::make_unique<DialogPlugin>(); }
 
 }  // namespace wm::shell

@@ -14,7 +14,7 @@
 
 namespace {
 
-using wm::shell::OpenDialogRequest;
+using wm::shell::FileDialogRequest;
 
 struct Found {
   std::wstring title;
@@ -139,11 +139,11 @@ TEST_F(DialogFolders, CancellingIsAnsweredWithNull) {
 }
 
 TEST_F(DialogFolders, AFolderIsChosenInTheFolderDialog) {
-  OpenDialogRequest request;
+  FileDialogRequest request;
   request.directory = true;
   const std::wstring title = unique_title("Scegli una cartella");
   request.title = wm::win::narrow(title);
-  auto shown = std::async(std::launch::async, [&] { return wm::shell::show_open_dialog(request); });
+  auto shown = std::async(std::launch::async, [&] { return wm::shell::show_file_dialog(request); });
   HWND dialog = await_dialog(title);
   ASSERT_NE(dialog, nullptr) << "no dialog came";
   choose(dialog, folder_.native());
@@ -154,11 +154,11 @@ TEST_F(DialogFolders, AFolderIsChosenInTheFolderDialog) {
 }
 
 TEST_F(DialogFolders, TheDialogStartsInTheDefaultFolder) {
-  OpenDialogRequest request;
+  FileDialogRequest request;
   const std::wstring title = unique_title("Apri");
   request.title = wm::win::narrow(title);
   request.default_path = wm::win::path_to_utf8(folder_);
-  auto shown = std::async(std::launch::async, [&] { return wm::shell::show_open_dialog(request); });
+  auto shown = std::async(std::launch::async, [&] { return wm::shell::show_file_dialog(request); });
   HWND dialog = await_dialog(title);
   ASSERT_NE(dialog, nullptr) << "no dialog came";
   // A bare name is taken in the folder the dialog shows.
@@ -169,13 +169,102 @@ TEST_F(DialogFolders, TheDialogStartsInTheDefaultFolder) {
   EXPECT_TRUE(std::filesystem::equivalent(wm::win::path_from_utf8(answer.value->front()), log_));
 }
 
+TEST_F(DialogFolders, TheSaveDialogAnswersTheFileNamedInTheDefaultFolder) {
+  wm::shell::fake::FakeApp app;
+  auto plugin = wm::shell::make_dialog_plugin();
+  const std::wstring title = unique_title("Salva la build");
+  const auto target = folder_ / L"Lama dell'Abisso.build";
+  std::vector<wm::shell::Answer> answers;
+  auto shown = std::async(std::launch::async, [&] {
+    wm::shell::Call call = wm::shell::fake::make_call(
+        "plugin:dialog|save",
+        {{"title", wm::win::narrow(title)}, {"defaultPath", wm::win::path_to_utf8(target)}}, "main", answers);
+    return plugin->handle(app, call);
+  });
+  HWND dialog = await_dialog(title);
+  ASSERT_NE(dialog, nullptr) << "no dialog came";
+  wchar_t name[MAX_PATH] = {};
+  GetWindowTextW(GetDlgItem(dialog, kFileNameBox), name, MAX_PATH);
+  EXPECT_EQ(std::wstring(name), target.filename().native());
+  // Open is Save here; the name the dialog was given is kept.
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  ASSERT_TRUE(shown.get());
+  ASSERT_EQ(answers.size(), 1u);
+  ASSERT_TRUE(answers[0].ok) << answers[0].error;
+  ASSERT_TRUE(answers[0].value.is_string()) << answers[0].value.dump();
+  EXPECT_EQ(wm::win::path_from_utf8(answers[0].value.get<std::string>()).filename(), target.filename());
+  EXPECT_TRUE(std::filesystem::equivalent(
+      wm::win::path_from_utf8(answers[0].value.get<std::string>()).parent_path(), folder_));
+}
+
+BOOL CALLBACK find_button(HWND window, LPARAM data) {
+  auto* found = reinterpret_cast<Found*>(data);
+  wchar_t cls[32] = {}, text[256] = {};
+  GetClassNameW(window, cls, 32);
+  GetWindowTextW(window, text, 256);
+  if (std::wstring(cls) == L"Button" && found->title == text) {
+    found->window = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Whether the dialog shows a button with this text.
+bool has_button(HWND dialog, const std::wstring& text) {
+  Found found{text};
+  EnumChildWindows(dialog, find_button, reinterpret_cast<LPARAM>(&found));
+  return found.window != nullptr;
+}
+
+TEST(MessageDialog, ConfirmingAnswersTrueAndRefusingFalseWithTheGivenLabels) {
+  wm::shell::fake::FakeApp app;
+  auto plugin = wm::shell::make_dialog_plugin();
+  for (const bool confirm : {true, false}) {
+    const std::wstring title = unique_title(confirm ? "Sostituire la build?" : "Scartare la build?");
+    std::vector<wm::shell::Answer> answers;
+    auto shown = std::async(std::launch::async, [&] {
+      wm::shell::Call call = wm::shell::fake::make_call("plugin:dialog|message",
+                                                        {{"message", "La build «Lama» esiste già."},
+                                                         {"title", wm::win::narrow(title)},
+                                                         {"kind", "warning"},
+                                                         {"okLabel", "Sostituisci"},
+                                                         {"cancelLabel", "Annulla"}},
+                                                        "main", answers);
+      return plugin->handle(app, call);
+    });
+    HWND dialog = await_dialog(title);
+    ASSERT_NE(dialog, nullptr) << "no dialog came";
+    // The program's manifest gives it the common controls that show labels of its own.
+    EXPECT_TRUE(has_button(dialog, L"Sostituisci"));
+    EXPECT_TRUE(has_button(dialog, L"Annulla"));
+    PostMessageW(dialog, WM_COMMAND, confirm ? IDOK : IDCANCEL, 0);
+    ASSERT_TRUE(shown.get());
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(answers[0].ok) << answers[0].error;
+    EXPECT_EQ(answers[0].value, confirm);
+  }
+}
+
+TEST(MessageDialog, AMessageIsRequired) {
+  wm::shell::fake::FakeApp app;
+  std::vector<wm::shell::Answer> answers;
+  wm::shell::Call call =
+      wm::shell::fake::make_call("plugin:dialog|message", {{"title", "Vuoto"}}, "main", answers);
+  ASSERT_TRUE(wm::shell::make_dialog_plugin()->handle(app, call));
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].error, "invalid args `message` for command `message`: expected a text");
+}
+
 TEST(DialogRequests, ArgumentsAndAnswersTakeTheShellsForm) {
-  const auto request = wm::shell::open_dialog_request(
+  const auto request = wm::shell::file_dialog_request(
       {{"title", "Apri"},
        {"multiple", true},
        {"directory", "yes"},
        {"defaultPath", "C:\\Build"},
-       {"filters", {{{"name", "Build Files"}, {"extensions", {"build", "json", 3}}}, "bad"}}});
+       {"filters", {{{"name", "Build Files"}, {"extensions", {"build", "json", 3}}}, "bad"}}},
+      false);
+  EXPECT_FALSE(request.save);
   EXPECT_EQ(request.title, "Apri");
   EXPECT_TRUE(request.multiple);
   EXPECT_FALSE(request.directory) << "only a boolean true asks for a folder";
@@ -185,10 +274,16 @@ TEST(DialogRequests, ArgumentsAndAnswersTakeTheShellsForm) {
   EXPECT_EQ(wm::shell::filter_pattern(request.filters[0].extensions), L"*.build;*.json");
   EXPECT_EQ(wm::shell::filter_pattern({"*"}), L"*.*");
 
-  EXPECT_EQ(wm::shell::open_dialog_answer({}, false), nullptr);
-  EXPECT_EQ(wm::shell::open_dialog_answer({}, true), nullptr);
-  EXPECT_EQ(wm::shell::open_dialog_answer({"C:\\a.txt", "C:\\b.txt"}, false), "C:\\a.txt");
-  EXPECT_EQ(wm::shell::open_dialog_answer({"C:\\a.txt", "C:\\b.txt"}, true),
+  // A file to save is one file, never a folder.
+  const auto save = wm::shell::file_dialog_request({{"multiple", true}, {"directory", true}}, true);
+  EXPECT_TRUE(save.save);
+  EXPECT_FALSE(save.multiple);
+  EXPECT_FALSE(save.directory);
+
+  EXPECT_EQ(wm::shell::file_dialog_answer({}, false), nullptr);
+  EXPECT_EQ(wm::shell::file_dialog_answer({}, true), nullptr);
+  EXPECT_EQ(wm::shell::file_dialog_answer({"C:\\a.txt", "C:\\b.txt"}, false), "C:\\a.txt");
+  EXPECT_EQ(wm::shell::file_dialog_answer({"C:\\a.txt", "C:\\b.txt"}, true),
             nlohmann::json::array({"C:\\a.txt", "C:\\b.txt"}));
 }
 

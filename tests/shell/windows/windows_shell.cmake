@@ -27,6 +27,7 @@ target_link_options(url_handler PRIVATE -municode)
 target_sources(test_shell_windows PRIVATE "${CMAKE_SOURCE_DIR}/src/shell/windows/context_thread.cpp"
                "${CMAKE_SOURCE_DIR}/src/shell/windows/url_opener.cpp"
                "${CMAKE_SOURCE_DIR}/src/shell/windows/window_icon.cpp" "${CMAKE_SOURCE_DIR}/src/shell/windows/file_dialog.cpp"
+               "${CMAKE_SOURCE_DIR}/src/shell/windows/message_dialog.cpp" "${CMAKE_SOURCE_DIR}/src/shell/windows/dialog_plugin.cpp"
                ${WICKMERE_SHELL_FREE_PARTS})
 target_link_libraries(test_shell_windows PRIVATE ${WICKMERE_SHELL_WINDOWS_LIBS})
 set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/shell/app_config.cpp" APPEND PROPERTY COMPILE_DEFINITIONS
@@ -34,5 +35,7 @@ set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/shell/app_config.cpp" APPEND PROPER
 target_compile_definitions(test_shell_windows PRIVATE WICKMERE_PROGRAM_STANDIN="$<TARGET_FILE:program_standin>"
                            WICKMERE_URL_HANDLER="$<TARGET_FILE:url_handler>")
 add_dependencies(test_shell_windows program_standin url_handler)
+# With the program's manifest, so that its dialogs have the common controls the program's have.
+wickmere_windows_resources(test_shell_windows)
 # The dialogs take the keyboard focus: keys another test sends to the desktop would land in them.
 set_tests_properties(windows_shell_windows PROPERTIES RESOURCE_LOCK windows-input)
