@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "core/paths.h"
 #include "core/windows/wide.h"
-#include "shell/windows/process_restart.h"
+#include "shell/executable.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // The program's own path first, as on Linux; the arguments after it, each as UTF-8.
-  std::vector<std::string> arguments{wm::win::path_to_utf8(wm::shell::program_file())};
+  std::vector<std::string> arguments{wm::path_to_utf8(wm::shell::running_executable())};
   for (auto& argument : wm::win::process_arguments()) arguments.push_back(std::move(argument));
   wm::set_command_line(std::move(arguments));
   wm::run();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/crash_log.h"
+#include "core/thread_name.h"
 #include "core/windows/wide.h"
 
 namespace wm::shell {
@@ -13,18 +14,10 @@ namespace wm::shell {
 namespace {
 
 struct Job {
-  std::wstring name;
+  std::string name;
   const std::function<void()>* work = nullptr;
   bool faulted = false;
 };
-
-// Thread names came with Windows 10; looked up, so that older systems merely go without.
-void name_this_thread(const std::wstring& name) {
-  using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-  static const auto set = reinterpret_cast<SetDescription>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
-  if (set != nullptr) set(GetCurrentThread(), name.c_str());
-}
 
 DWORD WINAPI context_thread(void* arg) {
   auto* job = static_cast<Job*>(arg);
@@ -44,7 +37,7 @@ DWORD WINAPI context_thread(void* arg) {
 }  // namespace
 
 bool run_on_context_thread(std::string_view name, const std::function<void()>& work, size_t stack_bytes) {
-  Job job{win::widen(name), &work, false};
+  Job job{std::string(name), &work, false};
   // A reservation, not a commitment: the pages are taken only as the stack grows.
   HANDLE thread =
       CreateThread(nullptr, stack_bytes, context_thread, &job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);

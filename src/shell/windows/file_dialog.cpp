@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "core/paths.h"
 #include "core/windows/wide.h"
 
 namespace wm::shell {
@@ -53,7 +54,7 @@ bool shell_item(const std::filesystem::path& path, Com<IShellItem>& item) {
 
 void start_at(IFileDialog* dialog, const std::string& default_path) {
   if (default_path.empty()) return;
-  const std::filesystem::path path = win::path_from_utf8(default_path);
+  const std::filesystem::path path = path_from_utf8(default_path);
   std::error_code ec;
   const bool folder = std::filesystem::is_directory(path, ec);
   Com<IShellItem> where;

@@ -115,8 +115,7 @@ TEST_F(DialogFolders, AFileChosenWithTheLogFiltersIsAnsweredAsItsPath) {
   ASSERT_EQ(answers.size(), 1u);
   ASSERT_TRUE(answers[0].ok) << answers[0].error;
   ASSERT_TRUE(answers[0].value.is_string()) << answers[0].value.dump();
-  EXPECT_TRUE(
-      std::filesystem::equivalent(wm::win::path_from_utf8(answers[0].value.get<std::string>()), log_));
+  EXPECT_TRUE(std::filesystem::equivalent(wm::path_from_utf8(answers[0].value.get<std::string>()), log_));
 }
 
 TEST_F(DialogFolders, CancellingIsAnsweredWithNull) {
@@ -150,14 +149,14 @@ TEST_F(DialogFolders, AFolderIsChosenInTheFolderDialog) {
   const auto answer = shown.get();
   ASSERT_TRUE(answer.ok()) << answer.error;
   ASSERT_EQ(answer.value->size(), 1u);
-  EXPECT_TRUE(std::filesystem::equivalent(wm::win::path_from_utf8(answer.value->front()), folder_));
+  EXPECT_TRUE(std::filesystem::equivalent(wm::path_from_utf8(answer.value->front()), folder_));
 }
 
 TEST_F(DialogFolders, TheDialogStartsInTheDefaultFolder) {
   FileDialogRequest request;
   const std::wstring title = unique_title("Apri");
   request.title = wm::win::narrow(title);
-  request.default_path = wm::win::path_to_utf8(folder_);
+  request.default_path = wm::path_to_utf8(folder_);
   auto shown = std::async(std::launch::async, [&] { return wm::shell::show_file_dialog(request); });
   HWND dialog = await_dialog(title);
   ASSERT_NE(dialog, nullptr) << "no dialog came";
@@ -166,7 +165,7 @@ TEST_F(DialogFolders, TheDialogStartsInTheDefaultFolder) {
   const auto answer = shown.get();
   ASSERT_TRUE(answer.ok()) << answer.error;
   ASSERT_EQ(answer.value->size(), 1u);
-  EXPECT_TRUE(std::filesystem::equivalent(wm::win::path_from_utf8(answer.value->front()), log_));
+  EXPECT_TRUE(std::filesystem::equivalent(wm::path_from_utf8(answer.value->front()), log_));
 }
 
 TEST_F(DialogFolders, TheSaveDialogAnswersTheFileNamedInTheDefaultFolder) {
@@ -177,8 +176,8 @@ TEST_F(DialogFolders, TheSaveDialogAnswersTheFileNamedInTheDefaultFolder) {
   std::vector<wm::shell::Answer> answers;
   auto shown = std::async(std::launch::async, [&] {
     wm::shell::Call call = wm::shell::fake::make_call(
-        "plugin:dialog|save",
-        {{"title", wm::win::narrow(title)}, {"defaultPath", wm::win::path_to_utf8(target)}}, "main", answers);
+        "plugin:dialog|save", {{"title", wm::win::narrow(title)}, {"defaultPath", wm::path_to_utf8(target)}},
+        "main", answers);
     return plugin->handle(app, call);
   });
   HWND dialog = await_dialog(title);
@@ -193,9 +192,9 @@ TEST_F(DialogFolders, TheSaveDialogAnswersTheFileNamedInTheDefaultFolder) {
   ASSERT_EQ(answers.size(), 1u);
   ASSERT_TRUE(answers[0].ok) << answers[0].error;
   ASSERT_TRUE(answers[0].value.is_string()) << answers[0].value.dump();
-  EXPECT_EQ(wm::win::path_from_utf8(answers[0].value.get<std::string>()).filename(), target.filename());
+  EXPECT_EQ(wm::path_from_utf8(answers[0].value.get<std::string>()).filename(), target.filename());
   EXPECT_TRUE(std::filesystem::equivalent(
-      wm::win::path_from_utf8(answers[0].value.get<std::string>()).parent_path(), folder_));
+      wm::path_from_utf8(answers[0].value.get<std::string>()).parent_path(), folder_));
 }
 
 BOOL CALLBACK find_button(HWND window, LPARAM data) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/crash_log.h"
+#include "core/paths.h"
 #include "core/windows/wide.h"
 #include "shell/windows/context_thread.h"
 #include "shell/windows/window_icon.h"
@@ -28,7 +29,7 @@ const wchar_t* const kIconType = MAKEINTRESOURCEW(3);
 const wchar_t* const kIconGroupType = MAKEINTRESOURCEW(14);
 const wchar_t* const kManifestType = MAKEINTRESOURCEW(24);
 
-std::filesystem::path standin_program() { return wm::win::path_from_utf8(WICKMERE_PROGRAM_STANDIN); }
+std::filesystem::path standin_program() { return wm::path_from_utf8(WICKMERE_PROGRAM_STANDIN); }
 
 // The program's file loaded for its resources only.
 class ResourceModule {
@@ -190,8 +191,8 @@ TEST(ProcessRestart, StartsTheProgramAgainWithItsArgumentsAndEnds) {
   std::vector<std::string> expected;
   for (const auto& argument : arguments) expected.push_back(wm::win::narrow(argument));
   EXPECT_EQ(standin::values(*lines, "arg"), expected);
-  EXPECT_TRUE(std::filesystem::equivalent(wm::win::path_from_utf8(*standin::value(*lines, "program")),
-                                          standin_program()));
+  EXPECT_TRUE(
+      std::filesystem::equivalent(wm::path_from_utf8(*standin::value(*lines, "program")), standin_program()));
   // The lock was let go: the new process is the first instance, not a second launch.
   EXPECT_EQ(standin::value(*lines, "role"), "first");
   // And it ends too before the test does.

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/paths.h"
 #include "core/windows/hidden_process.h"
 #include "core/windows/wide.h"
 

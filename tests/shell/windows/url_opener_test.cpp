@@ -27,7 +27,7 @@ class SchemeHandler {
  public:
   SchemeHandler(const std::wstring& scheme, const std::filesystem::path& folder)
       : user_key_(L"Software\\Classes\\" + scheme), machine_command_(user_key_ + L"\\shell\\open\\command") {
-    const std::wstring handler = wm::win::path_from_utf8(WICKMERE_URL_HANDLER).native();
+    const std::wstring handler = wm::path_from_utf8(WICKMERE_URL_HANDLER).native();
     const std::wstring command = L"\"" + handler + L"\" \"" + folder.native() + L"\" \"%1\"";
     RegSetKeyValueW(HKEY_CURRENT_USER, user_key_.c_str(), L"URL Protocol", REG_SZ, L"", sizeof(wchar_t));
     set_command(HKEY_CURRENT_USER, command);

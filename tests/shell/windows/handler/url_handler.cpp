@@ -3,6 +3,7 @@
 // the test never reads half of it.
 #include <windows.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 

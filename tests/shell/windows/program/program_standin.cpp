@@ -8,12 +8,15 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "app/startup.h"
 #include "core/command_line.h"
+#include "core/paths.h"
 #include "core/windows/wide.h"
+#include "shell/executable.h"
 #include "shell/windows/instance_lock.h"
 #include "shell/windows/process_restart.h"
 #include "shell/windows/window_icon.h"
@@ -58,7 +61,7 @@ int restart(const std::vector<std::string>& line) {
   }
   std::string text = "role=" + std::string(role_name(role)) + "\n";
   text += "pid=" + std::to_string(GetCurrentProcessId()) + "\n";
-  text += "program=" + wm::win::path_to_utf8(wm::shell::program_file()) + "\n";
+  text += "program=" + wm::path_to_utf8(wm::shell::running_executable()) + "\n";
   for (const auto& argument : arguments) text += "arg=" + argument + "\n";
   report(text);
   return 0;
