@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "shell/plugin_app.h"
 #include "shell/plugin_fakes.h"
+#include "shell/windows/dialog_plugin.h"
 #include "shell/windows/file_dialog.h"
 #include "standin_support.h"
 
@@ -243,6 +245,36 @@ TEST(MessageDialog, ConfirmingAnswersTrueAndRefusingFalseWithTheGivenLabels) {
     ASSERT_TRUE(answers[0].ok) << answers[0].error;
     EXPECT_EQ(answers[0].value, confirm);
   }
+}
+
+TEST(DialogOwner, TheDialogBelongsToTheWindowThatAskedForIt) {
+  wm::shell::fake::FakeApp app;
+  const std::wstring title = unique_title("Scegli il file di log");
+  std::atomic<HWND> main_window{nullptr};
+  std::string asked_for;
+  auto plugin = wm::shell::make_dialog_plugin_with([&](const std::string& label) -> void* {
+    asked_for = label;
+    return main_window.load();
+  });
+  std::vector<wm::shell::Answer> answers;
+  auto shown = std::async(std::launch::async, [&] {
+    // The owner lives on the dialog's thread, which runs the dialog's message loop.
+    main_window = CreateWindowExW(0, L"STATIC", L"Wickmere", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    wm::shell::Call call = wm::shell::fake::make_call("plugin:dialog|open",
+                                                      {{"title", wm::win::narrow(title)}}, "main", answers);
+    const bool handled = plugin->handle(app, call);
+    DestroyWindow(main_window);
+    return handled;
+  });
+  HWND dialog = await_dialog(title);
+  ASSERT_NE(dialog, nullptr) << "no dialog came";
+  EXPECT_EQ(GetWindow(dialog, GW_OWNER), main_window.load());
+  cancel(dialog);
+  ASSERT_TRUE(shown.get());
+  EXPECT_EQ(asked_for, "main");
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_TRUE(answers[0].value.is_null());
 }
 
 TEST(MessageDialog, AMessageIsRequired) {
