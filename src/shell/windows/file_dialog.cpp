@@ -46,7 +46,7 @@ bool flag_of(const nlohmann::json& args, const char* key) {
 
 std::string describe(HRESULT result) { return win::error_text(static_cast<unsigned long>(result)); }
 
-// A shell item for a path the user typed or the page gave; none when there is no such place.
+// A shell item for a path the page gave; false when there is no such place.
 bool shell_item(const std::filesystem::path& path, Com<IShellItem>& item) {
   return SUCCEEDED(SHCreateItemFromParsingName(path.c_str(), nullptr, IID_IShellItem,
                                                reinterpret_cast<void**>(item.out())));
