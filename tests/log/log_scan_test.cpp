@@ -489,7 +489,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LongLineCase{"across_two_blocks_the_buffer_size", 1000, kMaxLogLine, false, false},
                       LongLineCase{"over_three_blocks", 1000, 2 * kMaxLogLine + 7, false, false},
                       LongLineCase{"last_and_one_short", 1000, kMaxLogLine - 1, true, true},
-                      LongLineCase{"last_and_the_buffer_size", 1000, kMaxLogLine, true, false}));
+                      LongLineCase{"last_and_the_buffer_size", 1000, kMaxLogLine, true, false}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 struct ChangeCase {
   const char* what;
@@ -538,7 +539,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"shrinks_into_the_second_block",
                    [](const std::string& log) { return log.substr(0, kScanBuffer + kScanBuffer / 2); }},
         ChangeCase{"shrinks_below_what_was_read", [](const std::string& log) { return log.substr(0, 1000); }},
-        ChangeCase{"emptied", [](const std::string&) { return std::string(); }}));
+        ChangeCase{"emptied", [](const std::string&) { return std::string(); }}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(ScanLog, LineEndsEncodingAndLongLines) {
   // CR LF endings, a broken byte in a name, a line longer than the read buffer, and a last
