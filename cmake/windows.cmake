@@ -32,7 +32,8 @@ if(WICKMERE_MINGW_SODIUM)
     INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
 endif()
 
-# libzip and libsndfile, cross-built the same way, under the names the folders link on Linux.
+# libzip and libsndfile, cross-built the same way, under the names the folders link on Linux
+# (libzip's own zipconf.h marks its static build).
 set(WICKMERE_MINGW_ZIP "" CACHE PATH "Prefix of the cross-built libzip")
 set(WICKMERE_MINGW_SNDFILE "" CACHE PATH "Prefix of the cross-built libsndfile")
 if(WICKMERE_MINGW_ZIP)
@@ -40,7 +41,6 @@ if(WICKMERE_MINGW_ZIP)
   set_target_properties(PkgConfig::LIBZIP PROPERTIES
     IMPORTED_LOCATION "${WICKMERE_MINGW_ZIP}/lib/libzip.a"
     INTERFACE_INCLUDE_DIRECTORIES "${WICKMERE_MINGW_ZIP}/include"
-    INTERFACE_COMPILE_DEFINITIONS ZIP_STATIC
     INTERFACE_LINK_LIBRARIES "advapi32;z")
 endif()
 if(WICKMERE_MINGW_SNDFILE)
