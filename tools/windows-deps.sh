@@ -2,9 +2,10 @@
 # Cross-builds the C libraries the Windows tree needs and Debian ships no mingw build of, from
 # Debian's own source packages: libsodium (the updater's signature check), libcurl with the
 # system's Schannel TLS (it verifies against the Windows certificate store), libzip (add-on
-# packages) and libsndfile (speech decoding). Each lands in a cache folder named by its source
-# version, so a second run builds nothing.
-#   tools/windows-deps.sh      prints the prefix that holds include/ and lib/
+# packages) and libsndfile (speech decoding); and the whole header of cpp-httplib for the
+# tests' loopback servers (Debian's package splits it into a library built for Linux). Each
+# lands in a cache folder named by its source version, so a second run builds nothing.
+#   tools/windows-deps.sh      prints the prefixes that hold include/ (and lib/), joined by ";"
 set -euo pipefail
 shopt -s inherit_errexit
 cache=${WICKMERE_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/wickmere-mingw}
@@ -85,6 +86,31 @@ curl=$(build curl --with-schannel --without-zlib --without-brotli --without-zstd
   --without-librtmp --without-libssh2 --disable-ldap --disable-ldaps --disable-manual \
   --disable-dict --disable-gopher --disable-imap --disable-mqtt --disable-pop3 --disable-rtsp \
   --disable-smb --disable-smtp --disable-telnet --disable-tftp --disable-ftp)
+# header NAME FILE: the header file of a header-only library, from its patched source, into
+# the prefix's include/.
+header() {
+  local name=$1 file=$2
+  local version
+  version=$(version_of "$name")
+  local prefix="$cache/$name-$version"
+  if [ -f "$prefix/.done" ]; then
+    echo "$prefix"
+    return
+  fi
+  local work
+  work=$(mktemp -d)
+  (
+    cd "$work"
+    apt-get source -q --download-only "$name=$version" >&2
+    dpkg-source -q -x ./*.dsc src >&2
+    mkdir -p "$prefix/include"
+    cp "src/$file" "$prefix/include/"
+  )
+  rm -rf "$work"
+  touch "$prefix/.done"
+  echo "$prefix"
+}
+httplib=$(header cpp-httplib httplib.h)
 # Deflate and stored entries only (bzip2, LZMA and zstd would need cross-builds of their own),
 # no encryption: add-on packages use neither.
 zip=$(build_cmake libzip -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF \
@@ -95,4 +121,4 @@ zip=$(build_cmake libzip -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_
 sndfile=$(build_cmake libsndfile -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF \
   -DBUILD_EXAMPLES=OFF -DBUILD_REGTEST=OFF -DENABLE_CPACK=OFF -DENABLE_PACKAGE_CONFIG=OFF \
   -DINSTALL_MANPAGES=OFF -DCMAKE_DISABLE_FIND_PACKAGE_SQLite3=ON)
-echo "$sodium;$curl;$zip;$sndfile"
+echo "$sodium;$curl;$httplib;$zip;$sndfile"
