@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "builds/build_files.h"
+#include "core/paths.h"
 #include "core/windows/wide.h"
 #include "text/utf8.h"
 
@@ -92,7 +93,7 @@ std::optional<std::string> read_listed_file(const std::filesystem::path& path) {
 }  // namespace
 
 std::variant<std::vector<BuildFileEntry>, std::string> list_build_files(const std::string& dir) {
-  const auto folder = win::path_from_utf8(dir);
+  const auto folder = path_from_utf8(dir);
   // Checked first: an empty text would otherwise list the current folder, and a folder with
   // no entry at all (a drive's root) must list as empty rather than fail.
   const DWORD attributes = GetFileAttributesW(folder.c_str());
@@ -129,7 +130,7 @@ std::variant<std::vector<BuildFileEntry>, std::string> list_build_files(const st
     if (kind & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) continue;
     BuildFileEntry out;
     out.name = valid_utf16(name) ? build_file_stem(name_text) : std::string();
-    out.path = win::path_to_utf8(path);
+    out.path = path_to_utf8(path);
     out.modified = millis(written);
     if (size <= kMaxListedBuildFile)
       if (auto text = read_listed_file(path)) {
@@ -148,7 +149,7 @@ std::variant<std::string, std::string> read_text_file(const std::string& path) {
   auto failure = [](std::string text) { return Result(std::in_place_index<1>, std::move(text)); };
   Handle file;
   BY_HANDLE_FILE_INFORMATION info{};
-  auto opened = open_regular(win::path_from_utf8(path), file, info);
+  auto opened = open_regular(path_from_utf8(path), file, info);
   if (auto* error = std::get_if<std::string>(&opened)) return failure(std::move(*error));
   if (size_of(info.nFileSizeHigh, info.nFileSizeLow) > kMaxTextFile)
     return failure("the file is larger than 64 MiB");

@@ -1,5 +1,5 @@
 // The build planner's files on Windows: a folder and file names that no ANSI code page holds,
-// the listing's rules, and what reading one file refuses.
+// the listing's rules, what reading one file refuses, and the planner's folder in Documents.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "builds/build_files.h"
+#include "core/paths.h"
 #include "core/windows/wide.h"
 
 namespace wm::builds {
@@ -45,7 +46,7 @@ class BuildFilesWindows : public ::testing::Test {
     EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
     CloseHandle(file);
   }
-  std::string text(const fs::path& path) { return win::path_to_utf8(path); }
+  std::string text(const fs::path& path) { return path_to_utf8(path); }
   fs::path root;
 };
 
@@ -89,7 +90,7 @@ TEST_F(BuildFilesWindows, ListsBuildFilesNewestFirstUnderNamesOutsideTheAnsiCode
     EXPECT_EQ(entries[i].ascendancy, want[i].ascendancy);
   }
   // The path read back names the same file.
-  EXPECT_TRUE(fs::exists(win::path_from_utf8(entries[1].path)));
+  EXPECT_TRUE(fs::exists(path_from_utf8(entries[1].path)));
 }
 
 TEST_F(BuildFilesWindows, AFolderThatCannotBeListedIsTheSystemsError) {
@@ -159,6 +160,18 @@ TEST_F(BuildFilesWindows, ReadTextFileRefusesWhatIsNotARegularUtf8FileWithinTheC
   const auto folder = read_text_file(text(root));
   ASSERT_FALSE(read_ok(folder));
   EXPECT_FALSE(std::get<1>(folder).empty());
+}
+
+TEST_F(BuildFilesWindows, DetectsThePlannerFolderUnderADocumentsFolderOutsideTheAnsiCodePage) {
+  const auto documents = root / L"Документы";
+  for (const char* game : {"poe2", "poe1"}) EXPECT_EQ(detect_build_folder(documents, {}, game), std::nullopt);
+  fs::create_directories(documents / L"My Games" / L"Path of Exile 2" / L"BuildPlanner");
+  fs::create_directories(documents / L"My Games" / L"Path of Exile" / L"BuildPlanner");
+  EXPECT_EQ(detect_build_folder(documents, {}, "poe2"),
+            text(documents / L"My Games" / L"Path of Exile 2" / L"BuildPlanner"));
+  EXPECT_EQ(detect_build_folder(documents, {}, "poe1"),
+            text(documents / L"My Games" / L"Path of Exile" / L"BuildPlanner"));
+  EXPECT_EQ(detect_build_folder(std::nullopt, {}, "poe2"), std::nullopt);
 }
 
 }  // namespace
