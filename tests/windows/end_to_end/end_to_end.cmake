@@ -1,0 +1,36 @@
+# The Windows tree end to end, in one program: what a page sends goes through the dispatcher to
+# each subsystem's commands, and on to the Win32 back ends, the stand-ins above and real windows
+# and input under wine. Folders whose library is not built for Windows yet are compiled in from
+# their sources, as their own tests do.
+file(GLOB WICKMERE_E2E_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.cpp")
+file(GLOB WICKMERE_E2E_LOG CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/log/*.cpp"
+     "${CMAKE_SOURCE_DIR}/src/log/windows/*.cpp")
+add_executable(test_windows_end_to_end ${WICKMERE_E2E_SOURCES} ${WICKMERE_E2E_LOG}
+               "${CMAKE_SOURCE_DIR}/src/shell/mock_runtime.cpp"
+               "${CMAKE_SOURCE_DIR}/src/shell/windows/instance_lock.cpp"
+               "${CMAKE_SOURCE_DIR}/src/shell/windows/window_styles.cpp"
+               "${CMAKE_SOURCE_DIR}/src/overlay/discovery.cpp" "${CMAKE_SOURCE_DIR}/src/overlay/chords.cpp"
+               "${CMAKE_SOURCE_DIR}/src/overlay/checks.cpp" "${CMAKE_SOURCE_DIR}/src/overlay/overlay_commands.cpp"
+               "${CMAKE_SOURCE_DIR}/src/overlay/overlay_services.cpp" ${WICKMERE_OVERLAY_WINDOWS}
+               ${WICKMERE_BUILDS_WINDOWS_SOURCES})
+target_link_libraries(test_windows_end_to_end PRIVATE wickmere_store wickmere_discord wickmere_keyring
+                      wickmere_core wickmere_text GTest::gtest GTest::gtest_main)
+target_include_directories(test_windows_end_to_end PRIVATE "${CMAKE_SOURCE_DIR}/tests/windows")
+target_compile_definitions(test_windows_end_to_end PRIVATE WICKMERE_FAKE_GAME="$<TARGET_FILE:fake_game>"
+                           WICKMERE_FAKE_POWERSHELL="$<TARGET_FILE:fake_powershell>"
+                           WICKMERE_SECOND_LAUNCH="$<TARGET_FILE:second_launch>"
+                           WICKMERE_FAKE_ENGINE="$<TARGET_FILE:fake_engine>"
+                           WICKMERE_ENGINE_HOST="$<TARGET_FILE:engine_host>")
+add_dependencies(test_windows_end_to_end fake_game fake_powershell second_launch fake_engine engine_host)
+# Three runs of the one program, so that each takes only the desktop-wide lock it needs: sent
+# input, the stand-in PowerShell, and the first Discord pipe (which the pipe's own test also
+# listens on).
+add_test(NAME windows_end_to_end_input COMMAND test_windows_end_to_end --gtest_brief=1
+         --gtest_filter=EndToEndOverlay.*)
+add_test(NAME windows_end_to_end_powershell COMMAND test_windows_end_to_end --gtest_brief=1
+         --gtest_filter=EndToEndPowerShell.*)
+add_test(NAME windows_end_to_end COMMAND test_windows_end_to_end --gtest_brief=1
+         --gtest_filter=-EndToEndOverlay.*:EndToEndPowerShell.*)
+set_tests_properties(windows_end_to_end_input PROPERTIES RESOURCE_LOCK windows-input)
+set_tests_properties(windows_end_to_end_powershell PROPERTIES RESOURCE_LOCK windows-powershell)
+set_tests_properties(windows_end_to_end windows_discord_windows PROPERTIES RESOURCE_LOCK windows-discord-pipe)

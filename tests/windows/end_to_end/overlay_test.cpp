@@ -1,0 +1,290 @@
+// The overlay as the page drives it: the stand-in game (PathOfExile_x64.exe, a window titled
+// "Path of Exile 2") is found and attached through the overlay commands; the program's window,
+// a real top-level window here in place of the web view's, is laid over it and made
+// click-through, and a click sent as input reaches the game below; a trigger chord sent as
+// input fires once, and only while the game is in front.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "end_to_end/end_to_end.h"
+#include "overlay/chords.h"
+#include "overlay/overlay_commands.h"
+#include "overlay/overlay_services.h"
+#include "overlay/overlay_state.h"
+#include "shell/windows/window_styles.h"
+
+#ifndef WICKMERE_FAKE_GAME
+#error "the build names the fake game"
+#endif
+
+namespace wm::end_to_end {
+namespace {
+
+using shell::Status;
+
+std::atomic<int> own_window_clicks{0};
+
+LRESULT CALLBACK own_window_proc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_LBUTTONDOWN) {
+    own_window_clicks.fetch_add(1);
+    return 0;
+  }
+  return DefWindowProcW(window, message, w, l);
+}
+
+// The program's main window as the shell's window calls reach it, on a plain top-level window.
+class DesktopWindow : public shell::Window {
+ public:
+  DesktopWindow() {
+    WNDCLASSEXW cls{};
+    cls.cbSize = sizeof(cls);
+    cls.lpfnWndProc = own_window_proc;
+    cls.hInstance = GetModuleHandleW(nullptr);
+    cls.lpszClassName = L"WickmereEndToEndMain";
+    RegisterClassExW(&cls);
+    hwnd_ = CreateWindowExW(0, cls.lpszClassName, L"Wickmere", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr,
+                            nullptr, cls.hInstance, nullptr);
+  }
+  ~DesktopWindow() override {
+    if (hwnd_) DestroyWindow(hwnd_);
+  }
+  HWND hwnd() const { return hwnd_; }
+  shell::NativeWindow native() const {
+    return static_cast<shell::NativeWindow>(reinterpret_cast<intptr_t>(hwnd_));
+  }
+
+  std::string label() const override { return "main"; }
+  Status show() override { return done(ShowWindow(hwnd_, SW_SHOW) >= 0); }
+  Status hide() override { return done(ShowWindow(hwnd_, SW_HIDE) >= 0); }
+  Status close() override { return done(PostMessageW(hwnd_, WM_CLOSE, 0, 0)); }
+  Status minimize() override { return done(ShowWindow(hwnd_, SW_MINIMIZE) >= 0); }
+  Status unminimize() override { return done(ShowWindow(hwnd_, SW_RESTORE) >= 0); }
+  Status set_focus() override { return done(SetForegroundWindow(hwnd_)); }
+  Status set_size(shell::Size s) override {
+    return done(SetWindowPos(hwnd_, nullptr, 0, 0, static_cast<int>(s.width), static_cast<int>(s.height),
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+  }
+  Status set_position(shell::Position p) override {
+    return done(SetWindowPos(hwnd_, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+  }
+  Status set_always_on_top(bool on) override { return done(shell::set_always_on_top(native(), on)); }
+  Status set_ignore_cursor_events(bool ignore) override {
+    return done(shell::set_click_through(native(), ignore));
+  }
+  shell::Result<shell::Position> outer_position() override {
+    const RECT r = rect();
+    return shell::Result<shell::Position>::success({r.left, r.top});
+  }
+  shell::Result<shell::Size> outer_size() override {
+    const RECT r = rect();
+    return shell::Result<shell::Size>::success(
+        {static_cast<uint32_t>(r.right - r.left), static_cast<uint32_t>(r.bottom - r.top)});
+  }
+  shell::Result<shell::Size> inner_size() override { return outer_size(); }
+  shell::Result<bool> is_visible() override { return shell::Result<bool>::success(IsWindowVisible(hwnd_)); }
+  shell::Result<bool> is_minimized() override { return shell::Result<bool>::success(IsIconic(hwnd_)); }
+  shell::Result<bool> is_maximized() override { return shell::Result<bool>::success(IsZoomed(hwnd_)); }
+  shell::Result<shell::Monitor> current_monitor() override {
+    return shell::Result<shell::Monitor>::failure(unsupported("current_monitor"));
+  }
+  shell::Result<double> scale_factor() override { return shell::Result<double>::success(1.0); }
+
+ private:
+  static Status done(bool ok) { return ok ? shell::ok_status() : shell::error_status("the system refused"); }
+  RECT rect() const {
+    RECT r{};
+    GetWindowRect(hwnd_, &r);
+    return r;
+  }
+  HWND hwnd_ = nullptr;
+};
+
+// The mock shell with the real window as its main window.
+class DesktopApp : public shell::mock::MockApp {
+ public:
+  using MockApp::MockApp;
+  std::shared_ptr<shell::Window> get_window(const std::string& label) override {
+    return label == "main" ? main_ : MockApp::get_window(label);
+  }
+  std::shared_ptr<DesktopWindow> main() const { return main_; }
+
+ private:
+  std::shared_ptr<DesktopWindow> main_ = std::make_shared<DesktopWindow>();
+};
+
+void click_at(int x, int y) {
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  INPUT inputs[3]{};
+  for (auto& input : inputs) {
+    input.type = INPUT_MOUSE;
+    input.mi.dx = x * 65535 / (width - 1);
+    input.mi.dy = y * 65535 / (height - 1);
+  }
+  inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+  inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+  SendInput(3, inputs, sizeof(INPUT));
+}
+
+void send_chord(WORD modifier, WORD key) {
+  INPUT inputs[4]{};
+  const WORD keys[4] = {modifier, key, key, modifier};
+  for (int i = 0; i < 4; ++i) {
+    inputs[i].type = INPUT_KEYBOARD;
+    inputs[i].ki.wVk = keys[i];
+    inputs[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
+  }
+  SendInput(4, inputs, sizeof(INPUT));
+}
+
+std::atomic<int> triggers{0};
+
+class EndToEndOverlay : public ::testing::Test {
+ protected:
+  void SetUp() override { host_.app().states().manage(std::make_shared<OverlayState>()); }
+  Answer call(const std::string& name, json args = json::object()) {
+    return host_.call(name, std::move(args));
+  }
+  json status() { return call("get_overlay_status").value; }
+  DesktopWindow& main_window() { return *host_.app().main(); }
+  // The game's window as the command answers it; null while there is none.
+  json game_window() { return call("find_game_window").value; }
+
+  Scratch config_{L"overlay"};
+  Host<DesktopApp> host_{config_.path(), register_overlay_commands};
+};
+
+TEST_F(EndToEndOverlay, TheGameIsFoundAttachedAndClickedThroughTheOverlay) {
+  EXPECT_EQ(status()["gameRunning"], false);
+  EXPECT_EQ(call("attach_to_game").error, "Path of Exile 2 window not found");
+
+  Program game(WICKMERE_FAKE_GAME);
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(wait_until([&] { return status()["gameRunning"] == true; }));
+  const json found = game_window();
+  ASSERT_TRUE(found.is_object());
+  EXPECT_EQ(found["title"], "Path of Exile 2");
+  EXPECT_EQ(found["rect"]["width"], 640);
+  const Answer attached = call("attach_to_game");
+  ASSERT_TRUE(attached.ok) << attached.error;
+  EXPECT_EQ(attached.value["hwnd"], found["hwnd"]);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(reinterpret_cast<HWND>(attached.value["hwnd"].get<int64_t>()), &owner);
+  EXPECT_EQ(owner, game.pid()) << "the window of the stand-in game, not of this program";
+  json now = status();
+  EXPECT_EQ(now["attached"], true);
+  EXPECT_EQ(now["clickThrough"], false);
+  EXPECT_EQ(now["gameElevated"], false);
+
+  // The program's window laid over the game, above every other window, as the page asks.
+  auto& overlay = main_window();
+  const json rect = found["rect"];
+  ASSERT_TRUE(overlay.set_position({rect["x"].get<int32_t>(), rect["y"].get<int32_t>()}).ok());
+  ASSERT_TRUE(overlay.set_size({rect["width"].get<uint32_t>(), rect["height"].get<uint32_t>()}).ok());
+  ASSERT_TRUE(overlay.set_always_on_top(true).ok());
+  const int x = rect["x"].get<int>() + rect["width"].get<int>() / 2;
+  const int y = rect["y"].get<int>() + rect["height"].get<int>() / 2;
+
+  // Not yet click-through: the overlay takes the click.
+  own_window_clicks = 0;
+  click_at(x, y);
+  EXPECT_TRUE(wait_until([] { return own_window_clicks.load() > 0; }));
+  EXPECT_EQ(game_window()["title"], "Path of Exile 2");
+
+  ASSERT_TRUE(call("set_click_through", {{"enabled", true}}).ok);
+  EXPECT_EQ(status()["clickThrough"], true);
+  const LONG_PTR styles = GetWindowLongPtrW(overlay.hwnd(), GWL_EXSTYLE);
+  EXPECT_EQ(styles & (WS_EX_TRANSPARENT | WS_EX_LAYERED), WS_EX_TRANSPARENT | WS_EX_LAYERED);
+  EXPECT_NE(styles & WS_EX_TOPMOST, 0);
+  own_window_clicks = 0;
+  click_at(x, y);
+  // The stand-in shows a click in its title; the search still knows it by it.
+  EXPECT_TRUE(wait_until([&] { return game_window()["title"] == "Path of Exile 2 - clicked"; }));
+  EXPECT_EQ(own_window_clicks.load(), 0);
+
+  ASSERT_TRUE(call("set_click_through", {{"enabled", false}}).ok);
+  EXPECT_EQ(GetWindowLongPtrW(overlay.hwnd(), GWL_EXSTYLE) & (WS_EX_TRANSPARENT | WS_EX_LAYERED), 0);
+  EXPECT_EQ(status()["clickThrough"], false);
+
+  // The game gone: the attachment no longer counts.
+  TerminateProcess(game.handle(), 0);
+  ASSERT_TRUE(game.exit_code().has_value());
+  now = status();
+  EXPECT_EQ(now["attached"], false);
+  EXPECT_EQ(now["gameRunning"], false);
+}
+
+json chords(WORD vk) {
+  return {{"chords", {{{"vk", vk}, {"ctrl", true}, {"shift", false}, {"alt", false}}}}};
+}
+
+TEST_F(EndToEndOverlay, TheTriggerChordFiresOnceAndOnlyWhileTheGameIsInFront) {
+  Program game(WICKMERE_FAKE_GAME);
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(wait_until([&] { return game_window().is_object(); }));
+  wm::start_keyboard_hook([] { triggers.fetch_add(1); });
+  ASSERT_TRUE(call("set_overlay_triggers", chords(VK_F7)).ok);
+  ASSERT_TRUE(call("attach_to_game").ok);
+  ASSERT_EQ(call("focus_game").value, true);
+
+  // The hook starts on its own thread: the first chord that fires shows it is in place.
+  ASSERT_TRUE(wait_until([] {
+    send_chord(VK_CONTROL, VK_F7);
+    return triggers.load() > 0;
+  }));
+  // The hook takes events in order: once a chord sent last has fired, every chord before it
+  // has been seen. Ctrl+F8, made the only trigger for it, marks that point.
+  const auto seen_so_far = [&] {
+    EXPECT_TRUE(call("set_overlay_triggers", chords(VK_F8)).ok);
+    const int before = triggers.load();
+    send_chord(VK_CONTROL, VK_F8);
+    EXPECT_TRUE(wait_until([&] { return triggers.load() > before; }));
+    EXPECT_TRUE(call("set_overlay_triggers", chords(VK_F7)).ok);
+    return triggers.load() - before;
+  };
+  seen_so_far();
+
+  // Another window in front: the trigger does nothing.
+  const HWND notes = CreateWindowExW(0, L"STATIC", L"Note", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 120, 80,
+                                     nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(notes, nullptr);
+  SetForegroundWindow(notes);
+  ASSERT_TRUE(wait_until([&] { return GetForegroundWindow() == notes; }));
+  triggers = 0;
+  send_chord(VK_CONTROL, VK_F7);
+  overlay::set_hook_foreground_target(reinterpret_cast<intptr_t>(notes));  // for the mark alone
+  EXPECT_EQ(seen_so_far(), 1);
+  EXPECT_EQ(triggers.load(), 1) << "the trigger fired with another window in front";
+
+  // The game in front again: the wrong modifier does nothing, the trigger fires exactly once.
+  ASSERT_TRUE(call("attach_to_game").ok);
+  ASSERT_EQ(call("focus_game").value, true);
+  triggers = 0;
+  send_chord(VK_SHIFT, VK_F7);
+  send_chord(VK_CONTROL, VK_F7);
+  EXPECT_TRUE(wait_until([] { return triggers.load() > 0; }));
+  seen_so_far();
+  EXPECT_EQ(triggers.load(), 2) << "one fire of the trigger, one of the mark";
+  DestroyWindow(notes);
+  ASSERT_TRUE(call("detach_from_game").ok);
+}
+
+TEST(EndToEndCaptureAffinity, HidingFromCapturesAsksTheSystemForTheRightAffinity) {
+  // The system call is a stub under wine: only what is asked of it is checked.
+  static std::vector<std::pair<shell::NativeWindow, uint32_t>> asked;
+  const auto record = [](shell::NativeWindow window, uint32_t affinity) -> int {
+    asked.emplace_back(window, affinity);
+    return 1;
+  };
+  EXPECT_TRUE(shell::set_hidden_from_capture(7, true, record));
+  EXPECT_TRUE(shell::set_hidden_from_capture(7, false, record));
+  EXPECT_EQ(asked, (std::vector<std::pair<shell::NativeWindow, uint32_t>>{{7, 0x11}, {7, 0}}));
+}
+
+}  // namespace
+}  // namespace wm::end_to_end

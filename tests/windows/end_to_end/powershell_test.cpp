@@ -1,0 +1,96 @@
+// The client log's search as the page asks for it, in a prefix that has neither the game's
+// registry records nor a Steam folder: it comes to the hidden PowerShell, whose scripts reach our
+// stand-in byte for byte at the absolute path, and whose OEM-encoded answer leads to the log.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/windows/hidden_process.h"
+#include "end_to_end/end_to_end.h"
+#include "log/log_commands.h"
+#include "log/log_location.h"
+
+#ifndef WICKMERE_FAKE_POWERSHELL
+#error "the build names the fake PowerShell"
+#endif
+
+namespace wm::end_to_end {
+namespace {
+
+std::vector<std::string> arguments_logged(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : text.str()) {
+    if (c != '\0') {
+      part += c;
+      continue;
+    }
+    parts.push_back(part);
+    part.clear();
+  }
+  return parts;
+}
+
+std::vector<std::string> hidden_run_of(const std::string& script) {
+  return {"-NoProfile", "-NonInteractive", "-WindowStyle", "Hidden", "-Command", script};
+}
+
+class EndToEndPowerShell : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // Our stand-in where the absolute path points, inside the test's own prefix, so that it
+    // wins over the system's.
+    const fs::path target = win::windows_powershell();
+    fs::create_directories(target.parent_path());
+    ASSERT_TRUE(CopyFileW(win::widen(WICKMERE_FAKE_POWERSHELL).c_str(), target.c_str(), FALSE))
+        << GetLastError();
+  }
+  void SetUp() override {
+    // An install folder the OEM code page can spell, as the game's records would hold it.
+    game_ = work_.path() / L"Grinding Gear Games" / L"Path of Exile 2 für";
+    fs::create_directories(game_ / L"logs");
+    std::ofstream(game_ / L"logs" / L"Client.txt") << "2025/01/01 10:00:00 1 2 [INFO Client 3] Connected\r\n";
+    SetEnvironmentVariableW(L"WICKMERE_FAKE_PS_LOG", (work_.path() / L"arguments").c_str());
+    SetEnvironmentVariableW(L"WICKMERE_FAKE_PS_MODE", L"reply");
+  }
+  void TearDown() override {
+    for (const wchar_t* name : {L"WICKMERE_FAKE_PS_LOG", L"WICKMERE_FAKE_PS_MODE", L"WICKMERE_FAKE_PS_REPLY"})
+      SetEnvironmentVariableW(name, nullptr);
+  }
+  Answer detect(const std::wstring& reply) {
+    SetEnvironmentVariableW(L"WICKMERE_FAKE_PS_REPLY", reply.c_str());
+    Host host(work_.path() / L"config", register_log_commands);
+    return host.call("detect_log_file", {{"game", "poe2"}});
+  }
+
+  Scratch work_{L"powershell", L"Giochi"};
+  fs::path game_;
+};
+
+TEST_F(EndToEndPowerShell, TheUninstallRecordsNameTheFolderOfTheLog) {
+  const Answer found = detect(game_.native());
+  ASSERT_TRUE(found.ok) << found.error;
+  EXPECT_EQ(found.value, win::path_to_utf8(game_ / L"logs" / L"Client.txt"));
+  EXPECT_EQ(arguments_logged(work_.path() / L"arguments"),
+            hidden_run_of(log::uninstall_records_script("poe2")));
+}
+
+// The records' answer is no folder; the shortcuts' answer (a name and a target per line) is.
+TEST_F(EndToEndPowerShell, AShortcutToTheGameLeadsToTheLogBesideIt) {
+  const std::wstring shortcut = L"Path of Exile 2|" + (game_ / L"PathOfExile_x64.exe").native();
+  const Answer found = detect(shortcut);
+  ASSERT_TRUE(found.ok) << found.error;
+  EXPECT_EQ(found.value, win::path_to_utf8(game_ / L"logs" / L"Client.txt"));
+  EXPECT_EQ(arguments_logged(work_.path() / L"arguments"), hidden_run_of(log::shortcuts_script()));
+}
+
+}  // namespace
+}  // namespace wm::end_to_end
