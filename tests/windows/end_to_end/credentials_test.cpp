@@ -1,5 +1,6 @@
-// The site session's entry in the system's credential store, under the entry's own names:
-// written, found by the system under its target name, read back and deleted.
+// The site session's token through the account's own operations, kept in the system's credential
+// store under the entry's names: stored, found by the system under its target name, loaded back
+// and cleared.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <wincred.h>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "account/session.h"
 #include "end_to_end/end_to_end.h"
 #include "keyring/platform_store.h"
 
@@ -24,24 +26,28 @@ std::optional<std::string> system_blob(const wchar_t* target) {
   return blob;
 }
 
-TEST(EndToEndCredentials, TheSiteSessionIsWrittenReadBackAndDeleted) {
-  auto& store = keyring::platform_credential_store();
-  const std::string service = "tallowmark-account", user = "site-session";
+TEST(EndToEndCredentials, TheSiteSessionIsStoredLoadedBackAndCleared) {
+  account::PoeAccessCache access;
+  account::AccountEnv env;
+  env.store = &keyring::platform_credential_store();
+  env.access = &access;
   const wchar_t* target = L"tallowmark-account/site-session";
-  ASSERT_TRUE(store.remove(service, user).ok());
-  EXPECT_EQ(store.read(service, user).value, std::nullopt) << "no entry is no token, not an error";
+  ASSERT_EQ(account::clear_session_token(env), std::nullopt) << "clearing what is not there succeeds";
+  auto loaded = account::load_session_token(env);
+  EXPECT_TRUE(loaded.ok()) << "no entry is no token, not an error";
+  EXPECT_EQ(loaded.value, std::nullopt);
 
-  ASSERT_TRUE(store.write(service, user, "sess-первый").ok());
-  ASSERT_TRUE(store.write(service, user, "sess-è-второй").ok());
+  ASSERT_EQ(account::store_session_token(env, "sess-первый"), std::nullopt);
+  ASSERT_EQ(account::store_session_token(env, "sess-è-второй"), std::nullopt);
   EXPECT_EQ(system_blob(target), std::optional<std::string>("sess-è-второй")) << "one entry, the last token";
-  const auto read = store.read(service, user);
-  ASSERT_TRUE(read.ok()) << *read.error;
-  EXPECT_EQ(read.value, "sess-è-второй");
+  loaded = account::load_session_token(env);
+  ASSERT_TRUE(loaded.ok()) << *loaded.error;
+  EXPECT_EQ(loaded.value, "sess-è-второй");
 
-  ASSERT_TRUE(store.remove(service, user).ok());
+  ASSERT_EQ(account::clear_session_token(env), std::nullopt);
   EXPECT_EQ(system_blob(target), std::nullopt);
-  EXPECT_EQ(store.read(service, user).value, std::nullopt);
-  EXPECT_TRUE(store.remove(service, user).ok()) << "deleting what is not there succeeds";
+  EXPECT_EQ(account::load_session_token(env).value, std::nullopt);
+  EXPECT_EQ(account::clear_session_token(env), std::nullopt);
 }
 
 }  // namespace
