@@ -31,7 +31,10 @@ add_test(NAME windows_end_to_end_input COMMAND test_windows_end_to_end --gtest_b
 add_test(NAME windows_end_to_end_powershell COMMAND test_windows_end_to_end --gtest_brief=1
          --gtest_filter=EndToEndPowerShell.*)
 add_test(NAME windows_end_to_end COMMAND test_windows_end_to_end --gtest_brief=1
-         --gtest_filter=-EndToEndOverlay.*:EndToEndPowerShell.*)
+         --gtest_filter=-EndToEndOverlay.*:EndToEndPowerShell.*:EndToEndStandalone.*)
+# Once more with the switch that turns game detection off, read from the system's command line.
+add_test(NAME windows_end_to_end_no_detect COMMAND test_windows_end_to_end --gtest_brief=1
+         --gtest_filter=EndToEndStandalone.* --no-detect)
 set_tests_properties(windows_end_to_end_input PROPERTIES RESOURCE_LOCK windows-input)
 set_tests_properties(windows_end_to_end_powershell PROPERTIES RESOURCE_LOCK windows-powershell)
 set_tests_properties(windows_end_to_end windows_discord_windows PROPERTIES RESOURCE_LOCK windows-discord-pipe)

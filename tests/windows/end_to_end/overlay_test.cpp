@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
 
+#include "core/command_line.h"
 #include "end_to_end/end_to_end.h"
 #include "overlay/chords.h"
 #include "overlay/overlay_commands.h"
@@ -272,6 +274,27 @@ TEST_F(EndToEndOverlay, TheTriggerChordFiresOnceAndOnlyWhileTheGameIsInFront) {
   EXPECT_EQ(triggers.load(), 2) << "one fire of the trigger, one of the mark";
   DestroyWindow(notes);
   ASSERT_TRUE(call("detach_from_game").ok);
+}
+
+// Run with "--no-detect" among its arguments (its own CTest entry): the switch is read from the
+// system's command line, as the program's start reads it, and the status reports no detection.
+TEST(EndToEndStandalone, TheNoDetectSwitchOnTheCommandLineMeansNoDetection) {
+  const auto arguments = win::process_arguments();
+  if (std::find(arguments.begin(), arguments.end(), "--no-detect") == arguments.end())
+    GTEST_SKIP() << "started without --no-detect";
+  set_command_line(arguments);
+  Scratch config(L"standalone");
+  Host host(config.path(), register_overlay_commands);
+  host.app().states().manage(std::make_shared<OverlayState>());
+  const Answer status = host.call("get_overlay_status");
+  ASSERT_TRUE(status.ok) << status.error;
+  EXPECT_EQ(status.value, (json{{"attached", false},
+                                {"clickThrough", false},
+                                {"gameRunning", true},
+                                {"standalone", true},
+                                {"transparent", true},
+                                {"gameElevated", false}}));
+  set_command_line({});
 }
 
 TEST(EndToEndCaptureAffinity, HidingFromCapturesAsksTheSystemForTheRightAffinity) {
