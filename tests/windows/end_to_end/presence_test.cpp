@@ -1,5 +1,5 @@
-// Rich presence as the page sets it: three activities reach a desktop client on the named pipe
-// over one connection, after one handshake.
+// Rich presence as the page sets it: three activities and the clear reach a desktop client on
+// the named pipe over one connection, after one handshake.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -90,20 +90,24 @@ class FakeDiscord {
   std::vector<Frame> frames_;
 };
 
-TEST(EndToEndPresence, OneHandshakeThenThreeActivitiesOnTheSamePipe) {
-  FakeDiscord discord(4);
+TEST(EndToEndPresence, OneHandshakeThenThreeActivitiesAndTheClearOnTheSamePipe) {
+  FakeDiscord discord(5);
   ASSERT_TRUE(discord.listening()) << GetLastError();
   Scratch config(L"presence");
   Host host(config.path(), register_discord_commands);
+  const auto set = [&](json activity) {
+    return host.call("discord_presence_set", {{"clientId", "1234"}, {"activity", std::move(activity)}});
+  };
 
+  // Nothing to clear before anything was set: no connection is made for it.
+  ASSERT_TRUE(set(nullptr).ok);
   const char* places[] = {"Nel Bosco di Ogham", "Alla Rocca", "In città"};
   for (const char* place : places) {
-    const Answer set =
-        host.call("discord_presence_set",
-                  {{"clientId", "1234"}, {"activity", {{"state", place}, {"details", "Atto 1"}}}});
-    ASSERT_TRUE(set.ok) << set.error;
+    const Answer answer = set({{"state", place}, {"details", "Atto 1"}});
+    ASSERT_TRUE(answer.ok) << answer.error;
   }
-  ASSERT_TRUE(wait_until([&] { return discord.frames().size() == 4; }));
+  ASSERT_TRUE(set(nullptr).ok);
+  ASSERT_TRUE(wait_until([&] { return discord.frames().size() == 5; }));
   const auto frames = discord.frames();
   EXPECT_EQ(frames[0].opcode, 0u);
   EXPECT_EQ(frames[0].payload, (json{{"v", 1}, {"client_id", "1234"}}));
@@ -112,9 +116,12 @@ TEST(EndToEndPresence, OneHandshakeThenThreeActivitiesOnTheSamePipe) {
     EXPECT_EQ(frames[i].opcode, 1u);
     EXPECT_EQ(frames[i].payload["cmd"], "SET_ACTIVITY");
     EXPECT_EQ(frames[i].payload["args"]["pid"], static_cast<int64_t>(GetCurrentProcessId()));
-    EXPECT_EQ(frames[i].payload["args"]["activity"]["state"], places[i - 1]);
     EXPECT_TRUE(frames[i].payload["nonce"].is_string());
+    if (i < 4) {
+      EXPECT_EQ(frames[i].payload["args"]["activity"]["state"], places[i - 1]);
+    }
   }
+  EXPECT_TRUE(frames[4].payload["args"]["activity"].is_null());
 }
 
 }  // namespace
