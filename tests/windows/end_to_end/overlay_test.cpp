@@ -162,8 +162,14 @@ class EndToEndOverlay : public ::testing::Test {
 };
 
 TEST_F(EndToEndOverlay, TheGameIsFoundAttachedAndClickedThroughTheOverlay) {
+  // A window with the game's title in a program of another name is not the game.
+  const HWND impostor = CreateWindowExW(0, L"STATIC", L"Path of Exile 2", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                        0, 100, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(impostor, nullptr);
   EXPECT_EQ(status()["gameRunning"], false);
+  EXPECT_TRUE(game_window().is_null());
   EXPECT_EQ(call("attach_to_game").error, "Path of Exile 2 window not found");
+  DestroyWindow(impostor);
 
   Program game(WICKMERE_FAKE_GAME);
   ASSERT_TRUE(game.started());
