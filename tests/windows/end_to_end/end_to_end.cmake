@@ -23,18 +23,19 @@ target_compile_definitions(test_windows_end_to_end PRIVATE WICKMERE_FAKE_GAME="$
                            WICKMERE_FAKE_ENGINE="$<TARGET_FILE:fake_engine>"
                            WICKMERE_ENGINE_HOST="$<TARGET_FILE:engine_host>")
 add_dependencies(test_windows_end_to_end fake_game fake_powershell second_launch fake_engine engine_host)
-# Three runs of the one program, so that each takes only the desktop-wide lock it needs: sent
-# input, the stand-in PowerShell, and the first Discord pipe (which the pipe's own test also
-# listens on).
+# Runs of the one program, so that each takes only the prefix-wide lock it needs: sent input;
+# the stand-in PowerShell (the log search, which also writes the game's and Steam's registry
+# records that would keep the search from PowerShell); the first Discord pipe, which the pipe's
+# own test also listens on.
 add_test(NAME windows_end_to_end_input COMMAND test_windows_end_to_end --gtest_brief=1
          --gtest_filter=EndToEndOverlay.*)
-add_test(NAME windows_end_to_end_powershell COMMAND test_windows_end_to_end --gtest_brief=1
-         --gtest_filter=EndToEndPowerShell.*)
+add_test(NAME windows_end_to_end_log_search COMMAND test_windows_end_to_end --gtest_brief=1
+         --gtest_filter=EndToEndLogSearch.*)
 add_test(NAME windows_end_to_end COMMAND test_windows_end_to_end --gtest_brief=1
-         --gtest_filter=-EndToEndOverlay.*:EndToEndPowerShell.*:EndToEndStandalone.*)
+         --gtest_filter=-EndToEndOverlay.*:EndToEndLogSearch.*:EndToEndStandalone.*)
 # Once more with the switch that turns game detection off, read from the system's command line.
 add_test(NAME windows_end_to_end_no_detect COMMAND test_windows_end_to_end --gtest_brief=1
          --gtest_filter=EndToEndStandalone.* --no-detect)
 set_tests_properties(windows_end_to_end_input PROPERTIES RESOURCE_LOCK windows-input)
-set_tests_properties(windows_end_to_end_powershell PROPERTIES RESOURCE_LOCK windows-powershell)
+set_tests_properties(windows_end_to_end_log_search PROPERTIES RESOURCE_LOCK windows-powershell)
 set_tests_properties(windows_end_to_end windows_discord_windows PROPERTIES RESOURCE_LOCK windows-discord-pipe)
