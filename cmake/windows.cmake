@@ -37,6 +37,7 @@ add_subdirectory(src/core)
 add_subdirectory(src/shell)
 add_subdirectory(src/net)
 add_subdirectory(src/keyring)
+add_subdirectory(src/overlay)
 add_subdirectory(src/discord)
 add_subdirectory(src/store)
 
