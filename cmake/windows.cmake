@@ -34,7 +34,10 @@ endif()
 
 add_subdirectory(src/text)
 add_subdirectory(src/core)
+add_subdirectory(src/shell)
+add_subdirectory(src/net)
 add_subdirectory(src/keyring)
+add_subdirectory(src/overlay)
 add_subdirectory(src/discord)
 add_subdirectory(src/store)
 

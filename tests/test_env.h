@@ -2,8 +2,6 @@
 // test touches the real folders and tests can run in parallel.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,21 +9,22 @@
 
 #include <gtest/gtest.h>
 
+// From tests/platform/<system>/, which the build puts on the include path.
+#include "test_env_platform.h"
+
 namespace wm::testing {
 
 class TempEnv {
  public:
   TempEnv() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "wickmere-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
+    root_ = make_temp_folder();
     std::filesystem::create_directories(root_ / "home");
     std::filesystem::create_directories(root_ / "runtime");
-    ::setenv("HOME", (root_ / "home").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
-    ::setenv("APPDATA", (root_ / "appdata").c_str(), 1);
+    set_environment("HOME", root_ / "home");
+    set_environment("XDG_CONFIG_HOME", root_ / "config");
+    set_environment("XDG_DATA_HOME", root_ / "data");
+    set_environment("XDG_RUNTIME_DIR", root_ / "runtime");
+    set_environment("APPDATA", root_ / "appdata");
   }
   ~TempEnv() {
     std::error_code ec;

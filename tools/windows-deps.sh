@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Cross-builds the C libraries the Windows tree needs and Debian ships no mingw build of, from
 # Debian's own source packages: libsodium (the updater's signature check) and libcurl with the
-# system's Schannel TLS (it verifies against the Windows certificate store). Each lands in a
-# cache folder named by its source version, so a second run builds nothing.
-#   tools/windows-deps.sh      prints the prefix that holds include/ and lib/
+# system's Schannel TLS (it verifies against the Windows certificate store); and the whole
+# header of cpp-httplib for the tests' loopback servers (Debian's package splits it into a
+# library built for Linux). Each lands in a cache folder named by its source version, so a
+# second run builds nothing.
+#   tools/windows-deps.sh      prints the prefixes that hold include/ (and lib/), joined by ";"
 set -euo pipefail
 shopt -s inherit_errexit
 cache=${WICKMERE_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/wickmere-mingw}
@@ -71,4 +73,29 @@ curl=$(build curl --with-schannel --without-zlib --without-brotli --without-zstd
   --without-librtmp --without-libssh2 --disable-ldap --disable-ldaps --disable-manual \
   --disable-dict --disable-gopher --disable-imap --disable-mqtt --disable-pop3 --disable-rtsp \
   --disable-smb --disable-smtp --disable-telnet --disable-tftp --disable-ftp)
-echo "$sodium;$curl"
+# header NAME FILE: the header file of a header-only library, from its patched source, into
+# the prefix's include/.
+header() {
+  local name=$1 file=$2
+  local version
+  version=$(version_of "$name")
+  local prefix="$cache/$name-$version"
+  if [ -f "$prefix/.done" ]; then
+    echo "$prefix"
+    return
+  fi
+  local work
+  work=$(mktemp -d)
+  (
+    cd "$work"
+    apt-get source -q --download-only "$name=$version" >&2
+    dpkg-source -q -x ./*.dsc src >&2
+    mkdir -p "$prefix/include"
+    cp "src/$file" "$prefix/include/"
+  )
+  rm -rf "$work"
+  touch "$prefix/.done"
+  echo "$prefix"
+}
+httplib=$(header cpp-httplib httplib.h)
+echo "$sodium;$curl;$httplib"

@@ -1,12 +1,11 @@
 #include "shell/mock_runtime.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
 #include "core/folders.h"
+#include "core/thread_name.h"
 
 namespace wm::shell::mock {
 
@@ -14,10 +13,9 @@ namespace wm::shell::mock {
 
 ThreadPool::ThreadPool(size_t threads, std::string name) {
   if (threads == 0) threads = 1;
-  name.resize(std::min<size_t>(name.size(), 15));  // the kernel's limit for thread names
   for (size_t i = 0; i < threads; ++i)
     threads_.emplace_back([this, name] {
-      pthread_setname_np(pthread_self(), name.c_str());
+      name_this_thread(name);
       worker();
     });
 }

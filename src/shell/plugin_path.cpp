@@ -1,10 +1,10 @@
 #include "shell/plugin_path.h"
 
-#include <cstdlib>
 #include <system_error>
 #include <vector>
 
 #include "core/folders.h"
+#include "core/paths.h"
 #include "shell/plugin_ipc.h"
 
 namespace wm::shell {
@@ -14,9 +14,11 @@ namespace fs = std::filesystem;
 namespace {
 
 std::optional<fs::path> env_dir(const char* name) {
-  const char* v = std::getenv(name);
-  if (!v || !*v || !fs::path(v).is_absolute()) return std::nullopt;
-  return fs::path(v);
+  const auto v = environment_utf8(name);
+  if (!v || v->empty()) return std::nullopt;
+  fs::path p = path_from_utf8(*v);
+  if (!p.is_absolute()) return std::nullopt;
+  return p;
 }
 
 std::optional<fs::path> home() { return env_dir("HOME"); }
@@ -26,7 +28,7 @@ fs::path xdg(const char* name, const char* fallback_under_home) {
   return home().value_or("/") / fallback_under_home;
 }
 
-std::string text_of(const fs::path& p) { return p.generic_string(); }
+std::string text_of(const fs::path& p) { return generic_path_to_utf8(p); }
 
 }  // namespace
 
@@ -90,7 +92,7 @@ bool handle_path_op(App& app, Call& call) {
   };
   auto joined = [](const std::vector<std::string>& list) {
     fs::path p;
-    for (const auto& s : list) p /= s;
+    for (const auto& s : list) p /= path_from_utf8(s);
     return p;
   };
 
@@ -112,7 +114,7 @@ bool handle_path_op(App& app, Call& call) {
     auto base = base_directory(app, *dir);
     if (!base) return call.reply(Answer::failure("unknown or unavailable base folder: " + *dir)), true;
     fs::path p = *base;
-    if (const std::string* rest = text("path")) p /= *rest;
+    if (const std::string* rest = text("path")) p /= path_from_utf8(*rest);
     call.reply(Answer::success(text_of(p)));
     return true;
   }
@@ -120,7 +122,7 @@ bool handle_path_op(App& app, Call& call) {
     return false;
   const std::string* path = text("path");
   if (!path) return fail("path", "a text");
-  const fs::path p(*path);
+  const fs::path p = path_from_utf8(*path);
   if (op == "is_absolute") {
     call.reply(Answer::success(p.is_absolute()));
   } else if (op == "normalize") {
@@ -132,11 +134,11 @@ bool handle_path_op(App& app, Call& call) {
       return call.reply(Answer::failure("path " + *path + " has no parent")), true;
     call.reply(Answer::success(text_of(p.parent_path())));
   } else if (op == "extname") {
-    const std::string ext = p.extension().string();
+    const std::string ext = path_to_utf8(p.extension());
     if (ext.size() < 2) return call.reply(Answer::failure("path " + *path + " has no extension")), true;
     call.reply(Answer::success(ext.substr(1)));
   } else {  // basename
-    std::string name = p.filename().string();
+    std::string name = path_to_utf8(p.filename());
     if (name.empty()) return call.reply(Answer::failure("path " + *path + " has no file name")), true;
     if (const std::string* ext = text("ext"); ext && !ext->empty() && name.size() > ext->size() &&
                                               name.compare(name.size() - ext->size(), ext->size(), *ext) == 0)

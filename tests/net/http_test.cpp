@@ -3,11 +3,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -259,18 +254,15 @@ TEST(Http, ReportsTheBodyCapInMebibytes) {
 }
 
 TEST(Http, ReportsAClosedPortAsAConnectionFailure) {
-  // A port that was free a moment ago and has no listener now.
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  ::close(fd);
-  const int port = ntohs(addr.sin_port);
+  // A port that had a listener a moment ago and has none now.
+  std::string url;
+  {
+    Loopback lb;
+    lb.start();
+    url = lb.url("/");
+  }
   wm::net::Request req;
-  req.url = "http://127.0.0.1:" + std::to_string(port) + "/";
+  req.url = url;
   EXPECT_EQ(expect_error(wm::net::perform(req)).kind, ErrorKind::Connect);
 }
 

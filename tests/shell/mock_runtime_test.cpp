@@ -92,17 +92,6 @@ TEST(MockApp, WindowOperationsFailOnRequest) {
   EXPECT_EQ(window->calls(), (std::vector<std::string>{"set_focus", "set_focus"}));
 }
 
-TEST(MockApp, FoldersComeFromTheEnvironmentUnlessGiven) {
-  wm::testing::TempEnv env;
-  MockApp from_env;
-  EXPECT_EQ(*from_env.app_config_dir().value, env.root() / "appdata/com.cinderwell.wickmere");
-  EXPECT_EQ(*from_env.app_data_dir().value, env.root() / "data/com.cinderwell.wickmere");
-  wm::shell::mock::MockOptions options;
-  options.config_dir = env.root() / "elsewhere";
-  MockApp given(options);
-  EXPECT_EQ(*given.app_config_dir().value, env.root() / "elsewhere");
-}
-
 TEST(MockApp, LoopCanEndWhenIdle) {
   wm::testing::TempEnv env;
   MockApp app;

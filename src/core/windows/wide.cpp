@@ -21,10 +21,6 @@ std::string narrow(std::wstring_view wide) {
   return text::utf16_to_utf8(units);
 }
 
-std::filesystem::path path_from_utf8(std::string_view utf8) { return std::filesystem::path(widen(utf8)); }
-
-std::string path_to_utf8(const std::filesystem::path& path) { return narrow(path.native()); }
-
 std::string error_text(unsigned long code) {
   wchar_t* buffer = nullptr;
   const DWORD length = FormatMessageW(

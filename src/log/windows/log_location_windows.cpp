@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "core/paths.h"
 #include "core/windows/hidden_process.h"
 #include "core/windows/wide.h"
 #include "log/log_location.h"
@@ -83,14 +84,14 @@ class WindowsLogLocation final : public LogLocationPlatform {
 
   bool exists(const std::string& path) override {
     std::error_code ec;
-    return std::filesystem::exists(win::path_from_utf8(path), ec);
+    return std::filesystem::exists(wm::path_from_utf8(path), ec);
   }
   bool is_file(const std::string& path) override {
     std::error_code ec;
-    return std::filesystem::is_regular_file(win::path_from_utf8(path), ec);
+    return std::filesystem::is_regular_file(wm::path_from_utf8(path), ec);
   }
   std::optional<std::string> read_text(const std::string& path) override {
-    std::ifstream in(win::path_from_utf8(path), std::ios::binary);
+    std::ifstream in(wm::path_from_utf8(path), std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream s;
     s << in.rdbuf();
@@ -98,12 +99,12 @@ class WindowsLogLocation final : public LogLocationPlatform {
     return s.str();
   }
   std::string join(std::string base, std::string_view part) override {
-    return win::path_to_utf8(win::path_from_utf8(base) / win::path_from_utf8(part));
+    return wm::path_to_utf8(wm::path_from_utf8(base) / wm::path_from_utf8(part));
   }
   std::optional<std::string> parent(const std::string& path) override {
-    const auto p = win::path_from_utf8(path);
+    const auto p = wm::path_from_utf8(path);
     if (!p.has_parent_path() || p.parent_path() == p) return std::nullopt;
-    return win::path_to_utf8(p.parent_path());
+    return wm::path_to_utf8(p.parent_path());
   }
 };
 

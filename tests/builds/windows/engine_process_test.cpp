@@ -10,6 +10,7 @@
 
 #include "builds/engine.h"
 #include "builds/engine_process.h"
+#include "core/paths.h"
 #include "core/windows/wide.h"
 
 namespace {
@@ -79,7 +80,7 @@ TEST(EngineProcess, AnswersFromItsSourceFolderWithNumberedRequests) {
   EXPECT_EQ((*first.value)["request"]["mainSocketGroup"], 2);
   EXPECT_EQ((*first.value)["request"]["xml"], xml);
   // The working folder is the engine's src, even under a name that no ANSI code page holds.
-  EXPECT_EQ(wm::win::path_from_utf8((*first.value)["cwd"].get<std::string>()), folder.path() / L"src");
+  EXPECT_EQ(wm::path_from_utf8((*first.value)["cwd"].get<std::string>()), folder.path() / L"src");
   auto second = engine.calc_blocking("<x/>", std::nullopt);
   ASSERT_TRUE(second.value) << second.error;
   EXPECT_EQ((*second.value)["request"]["id"], 2);

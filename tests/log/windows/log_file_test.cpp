@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/windows/wide.h"
+#include "core/paths.h"
 #include "log/log_file.h"
 
 namespace {
@@ -39,7 +39,7 @@ class SharedLog : public ::testing::Test {
 
 TEST_F(SharedLog, TheGameKeepsWritingRenamingAndDeletingWhileItIsOpen) {
   wm::log::SharedReadFile file;
-  ASSERT_EQ(file.open(wm::win::path_to_utf8(path_)), "");
+  ASSERT_EQ(file.open(wm::path_to_utf8(path_)), "");
   EXPECT_EQ(read_all(file), "2026/12/31 10:00:00 first\n");
 
   append("2026/12/31 10:00:01 second\n");
@@ -66,7 +66,7 @@ TEST_F(SharedLog, TheGameKeepsWritingRenamingAndDeletingWhileItIsOpen) {
 
 TEST_F(SharedLog, WhatIsNoFileOnDiskIsRefused) {
   wm::log::SharedReadFile missing;
-  EXPECT_NE(missing.open(wm::win::path_to_utf8(folder_ / L"absent.txt")), "");
+  EXPECT_NE(missing.open(wm::path_to_utf8(folder_ / L"absent.txt")), "");
 
   const HANDLE pipe = CreateNamedPipeW(L"\\\\.\\pipe\\wickmere-not-a-log", PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
                                        1, 4096, 4096, 0, nullptr);

@@ -6,7 +6,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "shell/plugin_fakes.h"
+#include "shell/single_instance.h"
 #include "shell/windows/instance_lock.h"
 
 #ifndef WICKMERE_SECOND_LAUNCH
@@ -14,8 +17,6 @@
 #endif
 
 namespace {
-
-using wm::shell::InstanceRole;
 
 // Runs the second launch with its identifier and arguments; its exit code.
 DWORD launch_second(const std::wstring& identifier, const std::wstring& args) {
@@ -35,19 +36,30 @@ DWORD launch_second(const std::wstring& identifier, const std::wstring& args) {
   return code;
 }
 
-TEST(InstanceLock, ASecondLaunchHandsItsFolderAndArgumentsToTheFirstAndEnds) {
+TEST(InstanceLock, ASecondLaunchHandsItsFolderAndArgumentsToTheFirstsCallbackAndEnds) {
   const std::string identifier = "com.cinderwell.wickmere-test-" + std::to_string(GetCurrentProcessId());
   std::mutex mutex;
-  std::string received;
-  std::atomic<InstanceRole> role{InstanceRole::Alone};
+  std::vector<std::string> received_args;
+  std::string received_cwd;
+  std::atomic<bool> primary{false};
   std::atomic<DWORD> loop_thread{0};
   std::atomic<bool> ready{false};
-  // The first instance: its window lives on this thread, which runs its message loop.
+  // The first instance: its window lives on this thread, which runs its message loop, as the
+  // program's main thread does.
   std::thread first([&] {
-    role = wm::shell::claim_instance(identifier, "", [&](const std::string& message) {
+    wm::shell::SingleInstanceOptions options;
+    options.identifier = identifier;
+    options.args = std::vector<std::string>{};
+    options.on_second_launch = [&](wm::shell::App&, const std::vector<std::string>& args,
+                                   const std::string& cwd) {
       std::lock_guard lock(mutex);
-      received = message;
-    });
+      received_args = args;
+      received_cwd = cwd;
+    };
+    wm::shell::SingleInstance instance(std::move(options));
+    wm::shell::fake::FakeApp app;
+    instance.start(app);
+    primary = instance.is_primary();
     loop_thread = GetCurrentThreadId();
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists before anyone posts
@@ -55,17 +67,15 @@ TEST(InstanceLock, ASecondLaunchHandsItsFolderAndArgumentsToTheFirstAndEnds) {
     while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
   });
   while (!ready) std::this_thread::yield();
-  ASSERT_EQ(role.load(), InstanceRole::First);
+  ASSERT_TRUE(primary.load());
 
   const std::wstring wide_id(identifier.begin(), identifier.end());
-  EXPECT_EQ(launch_second(wide_id, L"--minimized \"two words\""), 0u);
+  EXPECT_EQ(launch_second(wide_id, L"--minimized \"two words\" Документы"), 0u);
   {
-    // The second launch ended only after the first had the message.
+    // The second launch ended only after the first's callback had run.
     std::lock_guard lock(mutex);
-    const auto bar = received.find('|');
-    ASSERT_NE(bar, std::string::npos) << received;
-    EXPECT_EQ(received.substr(bar), "|--minimized|two words");
-    EXPECT_FALSE(received.substr(0, bar).empty());  // the working folder
+    EXPECT_EQ(received_args, (std::vector<std::string>{"--minimized", "two words", "Документы"}));
+    EXPECT_FALSE(received_cwd.empty());
   }
   PostThreadMessageW(loop_thread, WM_QUIT, 0, 0);
   first.join();

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/paths.h"
 #include "core/windows/wide.h"
 #include "speech/worker.h"
 
@@ -50,7 +51,7 @@ class SystemVoice : public ::testing::Test {
     return out;
   }
 
-  std::string wav(const wchar_t* name) { return wm::win::path_to_utf8(folder_ / name); }
+  std::string wav(const wchar_t* name) { return wm::path_to_utf8(folder_ / name); }
 
   fs::path folder_;
   fs::path record_;

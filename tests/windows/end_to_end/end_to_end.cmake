@@ -5,17 +5,11 @@
 file(GLOB WICKMERE_E2E_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.cpp")
 file(GLOB WICKMERE_E2E_LOG CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/log/*.cpp"
      "${CMAKE_SOURCE_DIR}/src/log/windows/*.cpp")
-add_executable(test_windows_end_to_end ${WICKMERE_E2E_SOURCES} ${WICKMERE_E2E_LOG}
-               "${CMAKE_SOURCE_DIR}/src/shell/mock_runtime.cpp"
-               "${CMAKE_SOURCE_DIR}/src/shell/windows/instance_lock.cpp"
-               "${CMAKE_SOURCE_DIR}/src/shell/windows/window_styles.cpp"
-               "${CMAKE_SOURCE_DIR}/src/overlay/discovery.cpp" "${CMAKE_SOURCE_DIR}/src/overlay/chords.cpp"
-               "${CMAKE_SOURCE_DIR}/src/overlay/checks.cpp" "${CMAKE_SOURCE_DIR}/src/overlay/overlay_commands.cpp"
-               "${CMAKE_SOURCE_DIR}/src/overlay/overlay_services.cpp" ${WICKMERE_OVERLAY_WINDOWS}
-               ${WICKMERE_BUILDS_WINDOWS_SOURCES} "${CMAKE_SOURCE_DIR}/src/account/session.cpp"
-               "${CMAKE_SOURCE_DIR}/src/account/access_cache.cpp")
-target_link_libraries(test_windows_end_to_end PRIVATE wickmere_store wickmere_discord wickmere_keyring
-                      wickmere_core wickmere_text PkgConfig::SODIUM GTest::gtest GTest::gtest_main)
+add_executable(test_windows_end_to_end ${WICKMERE_E2E_SOURCES} ${WICKMERE_E2E_LOG} ${WICKMERE_BUILDS_WINDOWS_SOURCES}
+               "${CMAKE_SOURCE_DIR}/src/account/session.cpp" "${CMAKE_SOURCE_DIR}/src/account/access_cache.cpp")
+target_link_libraries(test_windows_end_to_end PRIVATE wickmere_overlay wickmere_store wickmere_discord
+                      wickmere_keyring wickmere_shell wickmere_core wickmere_text PkgConfig::SODIUM GTest::gtest
+                      GTest::gtest_main)
 target_include_directories(test_windows_end_to_end PRIVATE "${CMAKE_SOURCE_DIR}/tests/windows")
 target_compile_definitions(test_windows_end_to_end PRIVATE WICKMERE_FAKE_GAME="$<TARGET_FILE:fake_game>"
                            WICKMERE_FAKE_POWERSHELL="$<TARGET_FILE:fake_powershell>"

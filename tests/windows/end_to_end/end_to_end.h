@@ -13,6 +13,7 @@
 
 #include "core/commands.h"
 #include "core/dispatcher.h"
+#include "core/paths.h"
 #include "core/windows/wide.h"
 #include "shell/mock_runtime.h"
 

@@ -26,7 +26,7 @@ class GrandchildEngine {
   explicit GrandchildEngine(const std::wstring& what) : folder_(L"engine-" + what) {
     fs::create_directories(folder_.path() / L"bin");
     fs::create_directories(folder_.path() / L"src");
-    fs::copy_file(win::path_from_utf8(WICKMERE_FAKE_ENGINE), folder_.path() / L"bin" / L"luajit.exe");
+    fs::copy_file(path_from_utf8(WICKMERE_FAKE_ENGINE), folder_.path() / L"bin" / L"luajit.exe");
     std::ofstream(folder_.path() / L"pob_server.lua") << "grandchild\n";
   }
   const fs::path& path() const { return folder_.path(); }

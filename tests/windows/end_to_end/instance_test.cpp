@@ -62,13 +62,13 @@ TEST(EndToEndInstance, ASecondLaunchHandsItsFolderAndArgumentsToTheFirstAndEnds)
   EXPECT_EQ(launch_second(folder.path(), L"--minimized \"Client log.txt\""), 0u);
   {
     std::lock_guard lock(mutex);
-    EXPECT_EQ(received, win::path_to_utf8(folder.path()) + "|--minimized|Client log.txt");
+    EXPECT_EQ(received, path_to_utf8(folder.path()) + "|--minimized|Client log.txt");
   }
   // Each later launch is handed over in turn.
   EXPECT_EQ(launch_second(folder.path(), L"--no-detect"), 0u);
   {
     std::lock_guard lock(mutex);
-    EXPECT_EQ(received, win::path_to_utf8(folder.path()) + "|--no-detect");
+    EXPECT_EQ(received, path_to_utf8(folder.path()) + "|--no-detect");
   }
   PostThreadMessageW(loop_thread, WM_QUIT, 0, 0);
   first.join();

@@ -103,7 +103,7 @@ TEST_F(EndToEndLogSearch, TheGamesOwnRecordNamesItsFolderAndNothingElseIsAsked) 
       set_hkcu_text(L"Software\\GrindingGearGames\\Path of Exile 2", L"InstallLocation", game.native()));
   const Answer found = detect();
   ASSERT_TRUE(found.ok) << found.error;
-  EXPECT_EQ(found.value, win::path_to_utf8(game / L"logs" / L"Client.txt"));
+  EXPECT_EQ(found.value, path_to_utf8(game / L"logs" / L"Client.txt"));
   EXPECT_FALSE(fs::exists(work_.path() / L"arguments")) << "PowerShell was started";
 }
 
@@ -111,7 +111,7 @@ TEST_F(EndToEndLogSearch, SteamsRecordLeadsThroughItsLibrariesToTheLog) {
   const fs::path steam = registry_.path() / L"Steam", library = registry_.path() / L"Библиотека";
   fs::create_directories(steam / L"steamapps");
   // Steam writes the file in UTF-8, with its backslashes doubled.
-  std::string listed = win::path_to_utf8(library);
+  std::string listed = path_to_utf8(library);
   for (size_t at = 0; (at = listed.find('\\', at)) != std::string::npos; at += 2) listed.insert(at, 1, '\\');
   std::ofstream(steam / L"steamapps" / L"libraryfolders.vdf", std::ios::binary)
       << "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" << listed << "\"\n\t}\n}\n";
@@ -119,15 +119,15 @@ TEST_F(EndToEndLogSearch, SteamsRecordLeadsThroughItsLibrariesToTheLog) {
   ASSERT_TRUE(set_hkcu_text(L"Software\\Valve\\Steam", L"SteamPath", steam.native()));
   const Answer found = detect();
   ASSERT_TRUE(found.ok) << found.error;
-  EXPECT_EQ(found.value, win::path_to_utf8(library / L"steamapps" / L"common" / L"Path of Exile 2" / L"logs" /
-                                           L"Client.txt"));
+  EXPECT_EQ(found.value,
+            path_to_utf8(library / L"steamapps" / L"common" / L"Path of Exile 2" / L"logs" / L"Client.txt"));
   EXPECT_FALSE(fs::exists(work_.path() / L"arguments")) << "PowerShell was started";
 }
 
 TEST_F(EndToEndLogSearch, TheUninstallRecordsNameTheFolderOfTheLog) {
   const Answer found = detect(game_.native());
   ASSERT_TRUE(found.ok) << found.error;
-  EXPECT_EQ(found.value, win::path_to_utf8(game_ / L"logs" / L"Client.txt"));
+  EXPECT_EQ(found.value, path_to_utf8(game_ / L"logs" / L"Client.txt"));
   EXPECT_EQ(arguments_logged(work_.path() / L"arguments"),
             hidden_run_of(log::uninstall_records_script("poe2")));
 }
@@ -137,7 +137,7 @@ TEST_F(EndToEndLogSearch, AShortcutToTheGameLeadsToTheLogBesideIt) {
   const std::wstring shortcut = L"Path of Exile 2|" + (game_ / L"PathOfExile_x64.exe").native();
   const Answer found = detect(shortcut);
   ASSERT_TRUE(found.ok) << found.error;
-  EXPECT_EQ(found.value, win::path_to_utf8(game_ / L"logs" / L"Client.txt"));
+  EXPECT_EQ(found.value, path_to_utf8(game_ / L"logs" / L"Client.txt"));
   EXPECT_EQ(arguments_logged(work_.path() / L"arguments"), hidden_run_of(log::shortcuts_script()));
 }
 

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/paths.h"
 #include "core/windows/wide.h"
 
 namespace {
@@ -47,7 +48,7 @@ int wmain(int argc, wchar_t** argv) {
       put("ERR the synthesizer refused\r\n");
       continue;
     }
-    std::ofstream(wm::win::path_from_utf8(line.substr(0, tab)), std::ios::binary) << "RIFF";
+    std::ofstream(wm::path_from_utf8(line.substr(0, tab)), std::ios::binary) << "RIFF";
     put("OK\r\n");
   }
   return 0;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/linux/private_folder.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>

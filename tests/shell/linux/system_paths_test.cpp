@@ -1,0 +1,37 @@
+// Absolute paths and the folders of the mock runtime, as Linux has them.
+#include <gtest/gtest.h>
+
+#include "shell/mock_runtime.h"
+#include "shell/plugin_fakes.h"
+#include "shell/plugin_path.h"
+#include "test_env.h"
+
+namespace wm::shell {
+namespace {
+
+Answer path_op(const std::string& op, json args) {
+  fake::FakeApp app;
+  std::vector<Answer> answers;
+  Call call = fake::make_call("plugin:path|" + op, std::move(args), "main", answers);
+  EXPECT_TRUE(handle_path_op(app, call));
+  return answers.empty() ? Answer::failure("no answer") : answers[0];
+}
+
+TEST(SystemPaths, AbsolutePathsAreResolvedOnThisSystem) {
+  EXPECT_EQ(path_op("is_absolute", {{"path", "/a"}}).value, true);
+  EXPECT_EQ(path_op("resolve", {{"paths", {"/a", "b", "..", "c"}}}).value, "/a/c");
+}
+
+TEST(MockApp, FoldersComeFromTheEnvironmentUnlessGiven) {
+  wm::testing::TempEnv env;
+  mock::MockApp from_env;
+  EXPECT_EQ(*from_env.app_config_dir().value, env.root() / "appdata/com.cinderwell.wickmere");
+  EXPECT_EQ(*from_env.app_data_dir().value, env.root() / "data/com.cinderwell.wickmere");
+  mock::MockOptions options;
+  options.config_dir = env.root() / "elsewhere";
+  mock::MockApp given(options);
+  EXPECT_EQ(*given.app_config_dir().value, env.root() / "elsewhere");
+}
+
+}  // namespace
+}  // namespace wm::shell
