@@ -62,17 +62,18 @@ class Scratch {
   fs::path path_;
 };
 
-// A program started for a scenario (arguments already quoted); ended with the object unless it
-// ended before.
+// A program started for a scenario (arguments already quoted), in `folder` when one is given;
+// ended with the object unless it ended before.
 class Program {
  public:
-  explicit Program(const std::string& built, const std::wstring& arguments = L"") {
+  explicit Program(const std::string& built, const std::wstring& arguments = L"",
+                   const fs::path& folder = {}) {
     std::wstring line = L"\"" + win::widen(built) + L"\"";
     if (!arguments.empty()) line += L" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                              &info_) != 0;
+    started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                              folder.empty() ? nullptr : folder.c_str(), &startup, &info_) != 0;
     if (started_) CloseHandle(info_.hThread);
   }
   ~Program() {

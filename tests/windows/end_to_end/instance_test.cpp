@@ -1,16 +1,16 @@
-// The single-instance rule under the program's own identifier: a second launch hands its working
-// folder and arguments to the first and ends; the first gets them on its window's thread.
+// The single-instance rule as the program starts it, under the program's own identifier: the
+// first start's plug-in takes the lock; a second launch hands its working folder and arguments
+// over and ends; the first gets them on its main thread, from its message loop.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "end_to_end/end_to_end.h"
-#include "shell/windows/instance_lock.h"
+#include "shell/single_instance.h"
 
 #ifndef WICKMERE_SECOND_LAUNCH
 #error "the build names the second launch"
@@ -19,59 +19,44 @@
 namespace wm::end_to_end {
 namespace {
 
-// The second launch, started in `folder`; its exit code (0: handed over, 10: first, 11: alone).
-DWORD launch_second(const fs::path& folder, const std::wstring& arguments) {
-  std::wstring line = L"\"" + win::widen(WICKMERE_SECOND_LAUNCH) + L"\" com.cinderwell.wickmere " + arguments;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                      &process))
-    return 0xFFFFFFFF;
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return code;
-}
+struct Launch {
+  std::vector<std::string> args;
+  std::string cwd;
+  bool on_main_thread = false;
+};
 
 TEST(EndToEndInstance, ASecondLaunchHandsItsFolderAndArgumentsToTheFirstAndEnds) {
   Scratch folder(L"instance");
-  std::mutex mutex;
-  std::string received;
-  std::atomic<shell::InstanceRole> role{shell::InstanceRole::Alone};
-  std::atomic<DWORD> loop_thread{0};
-  std::atomic<bool> ready{false};
-  // The first instance: the lock's window lives on this thread, which runs its message loop.
-  std::thread first([&] {
-    role = shell::claim_instance("com.cinderwell.wickmere", "", [&](const std::string& message) {
-      std::lock_guard lock(mutex);
-      received = message;
-    });
-    MSG message;
-    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists before anyone posts
-    loop_thread = GetCurrentThreadId();
-    ready = true;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
-  });
-  ASSERT_TRUE(wait_until([&] { return ready.load(); }));
-  ASSERT_EQ(role.load(), shell::InstanceRole::First);
+  Host host(folder.path() / L"config", [](CommandTable&) {});
+  std::vector<Launch> launches;
+  shell::SingleInstanceOptions options;
+  options.identifier = "com.cinderwell.wickmere";
+  options.args = std::vector<std::string>{};
+  options.on_second_launch = [&](shell::App&, const std::vector<std::string>& args, const std::string& cwd) {
+    launches.push_back({args, cwd, host.app().on_main_thread()});
+  };
+  shell::SingleInstance first(std::move(options));
+  ASSERT_EQ(first.start(host.app()), std::nullopt);
+  ASSERT_TRUE(first.is_primary());
 
-  // Ended with 0, and only after the first had the message.
-  EXPECT_EQ(launch_second(folder.path(), L"--minimized \"Client log.txt\""), 0u);
-  {
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(received, path_to_utf8(folder.path()) + "|--minimized|Client log.txt");
-  }
-  // Each later launch is handed over in turn.
-  EXPECT_EQ(launch_second(folder.path(), L"--no-detect"), 0u);
-  {
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(received, path_to_utf8(folder.path()) + "|--no-detect");
-  }
-  PostThreadMessageW(loop_thread, WM_QUIT, 0, 0);
-  first.join();
+  // Each later launch waits until the first has handled it, then ends with 0; meanwhile this
+  // thread runs its messages, as the program's main loop does.
+  const auto second = [&](const std::wstring& arguments) -> std::optional<DWORD> {
+    Program launch(WICKMERE_SECOND_LAUNCH, L"com.cinderwell.wickmere " + arguments, folder.path());
+    if (!launch.started()) return std::nullopt;
+    std::optional<DWORD> code;
+    wait_until([&] { return (code = launch.exit_code(0ms)).has_value(); });
+    return code;
+  };
+  EXPECT_EQ(second(L"--minimized \"Client log.txt\""), std::optional<DWORD>(0));
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0].args, (std::vector<std::string>{"--minimized", "Client log.txt"}));
+  EXPECT_EQ(path_from_utf8(launches[0].cwd), folder.path());
+  EXPECT_TRUE(launches[0].on_main_thread);
+
+  EXPECT_EQ(second(L"--no-detect"), std::optional<DWORD>(0));
+  ASSERT_EQ(launches.size(), 2u);
+  EXPECT_EQ(launches[1].args, (std::vector<std::string>{"--no-detect"}));
 }
 
 }  // namespace
