@@ -39,6 +39,7 @@ add_subdirectory(src/net)
 add_subdirectory(src/keyring)
 add_subdirectory(src/overlay)
 add_subdirectory(src/log)
+add_subdirectory(src/hotkeys)
 add_subdirectory(src/discord)
 add_subdirectory(src/store)
 
