@@ -3,11 +3,9 @@
 # and input under wine. Folders whose library is not built for Windows yet are compiled in from
 # their sources, as their own tests do.
 file(GLOB WICKMERE_E2E_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.cpp")
-file(GLOB WICKMERE_E2E_LOG CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/log/*.cpp"
-     "${CMAKE_SOURCE_DIR}/src/log/windows/*.cpp")
-add_executable(test_windows_end_to_end ${WICKMERE_E2E_SOURCES} ${WICKMERE_E2E_LOG} ${WICKMERE_BUILDS_WINDOWS_SOURCES}
+add_executable(test_windows_end_to_end ${WICKMERE_E2E_SOURCES} ${WICKMERE_BUILDS_WINDOWS_SOURCES}
                "${CMAKE_SOURCE_DIR}/src/account/session.cpp" "${CMAKE_SOURCE_DIR}/src/account/access_cache.cpp")
-target_link_libraries(test_windows_end_to_end PRIVATE wickmere_overlay wickmere_store wickmere_discord
+target_link_libraries(test_windows_end_to_end PRIVATE wickmere_log wickmere_overlay wickmere_store wickmere_discord
                       wickmere_keyring wickmere_shell wickmere_core wickmere_text PkgConfig::SODIUM GTest::gtest
                       GTest::gtest_main)
 target_include_directories(test_windows_end_to_end PRIVATE "${CMAKE_SOURCE_DIR}/tests/windows")
