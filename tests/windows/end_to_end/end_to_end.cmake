@@ -5,7 +5,7 @@
 file(GLOB WICKMERE_E2E_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.cpp")
 add_executable(test_windows_end_to_end ${WICKMERE_E2E_SOURCES} ${WICKMERE_BUILDS_WINDOWS_SOURCES}
                "${CMAKE_SOURCE_DIR}/src/account/session.cpp" "${CMAKE_SOURCE_DIR}/src/account/access_cache.cpp")
-target_link_libraries(test_windows_end_to_end PRIVATE wickmere_log wickmere_overlay wickmere_store wickmere_discord
+target_link_libraries(test_windows_end_to_end PRIVATE wickmere_hotkeys wickmere_log wickmere_overlay wickmere_store wickmere_discord
                       wickmere_keyring wickmere_shell wickmere_core wickmere_text PkgConfig::SODIUM GTest::gtest
                       GTest::gtest_main)
 target_include_directories(test_windows_end_to_end PRIVATE "${CMAKE_SOURCE_DIR}/tests/windows")
@@ -20,11 +20,11 @@ add_dependencies(test_windows_end_to_end fake_game fake_powershell second_launch
 # records that would keep the search from PowerShell); the first Discord pipe, which the pipe's
 # own test also listens on.
 add_test(NAME windows_end_to_end_input COMMAND test_windows_end_to_end --gtest_brief=1
-         --gtest_filter=EndToEndOverlay.*)
+         --gtest_filter=EndToEndOverlay.*:EndToEndHotkeys.*)
 add_test(NAME windows_end_to_end_log_search COMMAND test_windows_end_to_end --gtest_brief=1
          --gtest_filter=EndToEndLogSearch.*)
 add_test(NAME windows_end_to_end COMMAND test_windows_end_to_end --gtest_brief=1
-         --gtest_filter=-EndToEndOverlay.*:EndToEndLogSearch.*:EndToEndStandalone.*)
+         --gtest_filter=-EndToEndOverlay.*:EndToEndHotkeys.*:EndToEndLogSearch.*:EndToEndStandalone.*)
 # Once more with the switch that turns game detection off, read from the system's command line.
 add_test(NAME windows_end_to_end_no_detect COMMAND test_windows_end_to_end --gtest_brief=1
          --gtest_filter=EndToEndStandalone.* --no-detect)
