@@ -1,7 +1,7 @@
 # The Windows tree end to end, in one program: what a page sends goes through the dispatcher to
 # each subsystem's commands, and on to the Win32 back ends, the stand-ins above and real windows
-# and input under wine. Folders whose library is not built for Windows yet are compiled in from
-# their sources, as their own tests do.
+# and input under wine. Folders whose library is not built for Windows yet (the engine, the
+# account's session) are compiled in from their sources, as their own tests do.
 file(GLOB WICKMERE_E2E_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.cpp")
 add_executable(test_windows_end_to_end ${WICKMERE_E2E_SOURCES} ${WICKMERE_BUILDS_WINDOWS_SOURCES}
                "${CMAKE_SOURCE_DIR}/src/account/session.cpp" "${CMAKE_SOURCE_DIR}/src/account/access_cache.cpp")
@@ -16,10 +16,9 @@ target_compile_definitions(test_windows_end_to_end PRIVATE WICKMERE_FAKE_GAME="$
                            WICKMERE_ENGINE_HOST="$<TARGET_FILE:engine_host>")
 add_dependencies(test_windows_end_to_end fake_game fake_powershell second_launch fake_engine engine_host)
 # Runs of the one program, so that each takes only the prefix-wide lock it needs: sent input and
-# the foreground window;
-# the stand-in PowerShell (the log search, which also writes the game's and Steam's registry
-# records that would keep the search from PowerShell); the first Discord pipe, which the pipe's
-# own test also listens on.
+# the foreground window; the stand-in PowerShell (the log search, which also writes the game's
+# and Steam's registry records that would keep the search from PowerShell); the first Discord
+# pipe, which the pipe's own test also listens on.
 add_test(NAME windows_end_to_end_input COMMAND test_windows_end_to_end --gtest_brief=1
          --gtest_filter=EndToEndOverlay.*:EndToEndHotkeys.*:EndToEndInstance.*)
 add_test(NAME windows_end_to_end_log_search COMMAND test_windows_end_to_end --gtest_brief=1
