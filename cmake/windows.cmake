@@ -42,6 +42,7 @@ add_subdirectory(src/log)
 add_subdirectory(src/windows)
 add_subdirectory(src/hotkeys)
 add_subdirectory(src/updater)
+add_subdirectory(src/price_check)
 add_subdirectory(src/discord)
 add_subdirectory(src/store)
 
