@@ -41,6 +41,8 @@ add_subdirectory(src/overlay)
 add_subdirectory(src/log)
 add_subdirectory(src/windows)
 add_subdirectory(src/hotkeys)
+add_subdirectory(src/updater)
+add_subdirectory(src/price_check)
 add_subdirectory(src/discord)
 add_subdirectory(src/store)
 
