@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -153,17 +154,23 @@ TEST_F(EndToEndOverlay, TheTriggerChordFiresOnceAndOnlyWhileTheGameIsInFront) {
     send_chord(VK_CONTROL, VK_F7);
     return triggers.load() > 0;
   }));
-  // The hook takes events in order: once a chord sent last has fired, every chord before it
-  // has been seen. Ctrl+F8, made the only trigger for it, marks that point.
-  const auto seen_so_far = [&] {
+  // The hook takes events in order, so a mark sent last shows, once it fires, that everything
+  // before it has been seen. The mark is Ctrl+F8, made the only trigger while it is sent: the
+  // count before it is what the chords before it fired. `aim` puts the mark's target in front
+  // (the window manager may take the focus meanwhile).
+  const auto fired_before_mark = [&](int since, const std::function<void()>& aim) {
     EXPECT_TRUE(call("set_overlay_triggers", chords(VK_F8)).ok);
     const int before = triggers.load();
-    send_chord(VK_CONTROL, VK_F8);
-    EXPECT_TRUE(wait_until([&] { return triggers.load() > before; }));
+    EXPECT_TRUE(wait_until([&] {
+      aim();
+      send_chord(VK_CONTROL, VK_F8);
+      return triggers.load() > before;
+    }));
     EXPECT_TRUE(call("set_overlay_triggers", chords(VK_F7)).ok);
-    return triggers.load() - before;
+    return before - since;
   };
-  seen_so_far();
+  const auto game_in_front = [&] { call("focus_game"); };
+  fired_before_mark(0, game_in_front);
 
   // Another window in front: the trigger does nothing.
   const HWND notes = CreateWindowExW(0, L"STATIC", L"Note", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 120, 80,
@@ -171,21 +178,24 @@ TEST_F(EndToEndOverlay, TheTriggerChordFiresOnceAndOnlyWhileTheGameIsInFront) {
   ASSERT_NE(notes, nullptr);
   SetForegroundWindow(notes);
   ASSERT_TRUE(wait_until([&] { return GetForegroundWindow() == notes; }));
-  triggers = 0;
+  int since = triggers.load();
   send_chord(VK_CONTROL, VK_F7);
-  overlay::set_hook_foreground_target(reinterpret_cast<intptr_t>(notes));  // for the mark alone
-  EXPECT_EQ(seen_so_far(), 1);
-  EXPECT_EQ(triggers.load(), 1) << "the trigger fired with another window in front";
+  EXPECT_EQ(fired_before_mark(since,
+                              [&] {
+                                // For the mark alone, the note is the target.
+                                overlay::set_hook_foreground_target(reinterpret_cast<intptr_t>(notes));
+                                SetForegroundWindow(notes);
+                              }),
+            0)
+      << "the trigger fired with another window in front";
 
   // The game in front again: the wrong modifier does nothing, the trigger fires exactly once.
   ASSERT_TRUE(call("attach_to_game").ok);
   ASSERT_EQ(call("focus_game").value, true);
-  triggers = 0;
+  since = triggers.load();
   send_chord(VK_SHIFT, VK_F7);
   send_chord(VK_CONTROL, VK_F7);
-  EXPECT_TRUE(wait_until([] { return triggers.load() > 0; }));
-  seen_so_far();
-  EXPECT_EQ(triggers.load(), 2) << "one fire of the trigger, one of the mark";
+  EXPECT_EQ(fired_before_mark(since, game_in_front), 1);
   DestroyWindow(notes);
   ASSERT_TRUE(call("detach_from_game").ok);
 }
