@@ -56,3 +56,9 @@ if(BUILD_TESTING)
   add_subdirectory("${WICKMERE_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
   add_subdirectory(tests/windows)
 endif()
+
+# The composition root needs every subsystem, so it builds once they all build for Windows. Its
+# default wiring (linux/) is the GTK shell's: the Windows program's entry is not built here.
+if(TARGET wickmere_builds AND TARGET wickmere_account AND TARGET wickmere_speech AND TARGET wickmere_addons)
+  add_subdirectory(src/app)
+endif()
