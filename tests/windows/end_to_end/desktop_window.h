@@ -1,14 +1,18 @@
 // The program's main window as the shell's window calls reach it, on a plain top-level window
-// of this process in place of the web view's, and the mock shell that answers it for "main".
+// of this process in place of the web view's, and the mock shell that answers it for "main" and
+// keeps its clipboard on the system's.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "shell/mock_runtime.h"
+#include "shell/windows/clipboard.h"
 #include "shell/windows/window_styles.h"
 
 namespace wm::end_to_end {
@@ -101,6 +105,13 @@ class DesktopApp : public shell::mock::MockApp {
     return label == "main" ? main_ : MockApp::get_window(label);
   }
   std::shared_ptr<DesktopWindow> main() const { return main_; }
+  // The system clipboard, as the shell's clipboard calls reach it on Windows.
+  std::optional<std::string> set_clipboard_text(const std::string& text) override {
+    return shell::write_clipboard_text(text);
+  }
+  void read_clipboard_text(std::function<void(shell::Result<std::string>)> done) override {
+    done(shell::read_clipboard_text());
+  }
 
  private:
   std::shared_ptr<DesktopWindow> main_ = std::make_shared<DesktopWindow>();
