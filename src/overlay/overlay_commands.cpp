@@ -234,7 +234,8 @@ bool game_in_exclusive_fullscreen(const std::optional<std::string>& documents,
   if (documents) places.push_back(*documents);
   places.insert(places.end(), extra_documents.begin(), extra_documents.end());
   for (const auto& docs : places) {
-    const auto path = path_from_utf8(docs) / "My Games" / folder_name(game) / game_config_file_name(game);
+    const auto path =
+        path_from_utf8(docs) / "My Games" / path_from_utf8(folder_name(game)) / game_config_file_name(game);
     std::ifstream in(path, std::ios::binary);
     if (!in) continue;
     std::ostringstream text;
