@@ -55,6 +55,12 @@ add_subdirectory(src/core)
 add_subdirectory(src/shell)
 add_subdirectory(src/net)
 add_subdirectory(src/keyring)
+add_subdirectory(src/overlay)
+add_subdirectory(src/log)
+add_subdirectory(src/windows)
+add_subdirectory(src/hotkeys)
+add_subdirectory(src/updater)
+add_subdirectory(src/price_check)
 add_subdirectory(src/discord)
 add_subdirectory(src/store)
 add_subdirectory(src/builds)
@@ -71,4 +77,10 @@ if(BUILD_TESTING)
   # It defines the GTest:: names itself.
   add_subdirectory("${WICKMERE_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
   add_subdirectory(tests/windows)
+endif()
+
+# The composition root needs every subsystem, so it builds once they all build for Windows. Its
+# default wiring (linux/) is the GTK shell's: the Windows program's entry is not built here.
+if(TARGET wickmere_builds AND TARGET wickmere_account AND TARGET wickmere_speech AND TARGET wickmere_addons)
+  add_subdirectory(src/app)
 endif()

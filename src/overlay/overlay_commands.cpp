@@ -1,7 +1,5 @@
 #include "overlay/overlay_commands.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +9,7 @@
 
 #include "core/command_line.h"
 #include "core/folders.h"
+#include "core/paths.h"
 #include "overlay/checks.h"
 #include "overlay/discovery.h"
 #include "text/utf8.h"
@@ -79,7 +78,7 @@ uint32_t chord_vk(const Args& args, const json& v) {
 std::optional<std::string> documents_folder() {
   auto d = folders::documents();
   if (!d) return std::nullopt;
-  return d->string();
+  return path_to_utf8(*d);
 }
 
 // The Documents folders inside the running game's compatibility prefix, one per user folder.
@@ -92,11 +91,11 @@ std::vector<std::string> prefix_documents(std::string_view game) {
   const auto prefix = ws->process_prefix(ws->process_id(window->hwnd));
   if (!prefix) return out;
   std::error_code ec;
-  const std::filesystem::path users = std::filesystem::path(*prefix) / "drive_c" / "users";
+  const std::filesystem::path users = path_from_utf8(*prefix) / "drive_c" / "users";
   for (auto it = std::filesystem::directory_iterator(users, ec);
        !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (it->path().filename() == "Public") continue;
-    out.push_back((it->path() / "Documents").string());
+    out.push_back(path_to_utf8(it->path() / "Documents"));
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -151,7 +150,7 @@ bool standalone_mode(bool env_present, const std::vector<std::string>& arguments
 }
 
 bool standalone_mode() {
-  return standalone_mode(std::getenv("TALLOWMARK_NO_DETECT") != nullptr, command_line());
+  return standalone_mode(environment_utf8("TALLOWMARK_NO_DETECT").has_value(), command_line());
 }
 
 json to_json(const OverlayStatus& s) {
@@ -236,7 +235,7 @@ bool game_in_exclusive_fullscreen(const std::optional<std::string>& documents,
   places.insert(places.end(), extra_documents.begin(), extra_documents.end());
   for (const auto& docs : places) {
     const auto path =
-        std::filesystem::path(docs) / "My Games" / folder_name(game) / game_config_file_name(game);
+        path_from_utf8(docs) / "My Games" / path_from_utf8(folder_name(game)) / game_config_file_name(game);
     std::ifstream in(path, std::ios::binary);
     if (!in) continue;
     std::ostringstream text;

@@ -1,6 +1,7 @@
 #include "overlay/overlay_services.h"
 
 #include "overlay/chords.h"
+#include "overlay/overlay_commands.h"
 
 namespace wm {
 
@@ -9,7 +10,8 @@ void start_keyboard_hook(std::function<void()> on_trigger) {
 }
 
 std::optional<WindowInfo> find_window_for_game(const std::string& game) {
-  auto* ws = overlay::system_window_system();
+  // The commands' window system, which tests may replace.
+  auto* ws = overlay_window_system();
   if (!ws) return std::nullopt;
   return overlay::find_window_for_game(*ws, game);
 }

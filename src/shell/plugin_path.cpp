@@ -6,27 +6,13 @@
 #include "core/folders.h"
 #include "core/paths.h"
 #include "shell/plugin_ipc.h"
+#include "shell/system_folders.h"
 
 namespace wm::shell {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<fs::path> env_dir(const char* name) {
-  const auto v = environment_utf8(name);
-  if (!v || v->empty()) return std::nullopt;
-  fs::path p = path_from_utf8(*v);
-  if (!p.is_absolute()) return std::nullopt;
-  return p;
-}
-
-std::optional<fs::path> home() { return env_dir("HOME"); }
-
-fs::path xdg(const char* name, const char* fallback_under_home) {
-  if (auto d = env_dir(name)) return *d;
-  return home().value_or("/") / fallback_under_home;
-}
 
 std::string text_of(const fs::path& p) { return generic_path_to_utf8(p); }
 
@@ -42,17 +28,20 @@ std::optional<fs::path> base_directory(App& app, const std::string& name) {
   if (name == "AppCache") {
     auto id = app.app_data_dir();
     if (!id.ok()) return std::nullopt;
-    return xdg("XDG_CACHE_HOME", ".cache") / id.value->filename();
+    auto cache = system_folder(SystemFolder::Cache);
+    if (!cache) return std::nullopt;
+    return *cache / id.value->filename();
   }
   if (name == "AppLog") {
     auto c = app.app_config_dir();
     if (!c.ok()) return std::nullopt;
     return *c.value / "logs";
   }
-  if (name == "Home") return home();
-  if (name == "Config") return xdg("XDG_CONFIG_HOME", ".config");
-  if (name == "Data" || name == "LocalData") return xdg("XDG_DATA_HOME", ".local/share");
-  if (name == "Cache") return xdg("XDG_CACHE_HOME", ".cache");
+  if (name == "Home") return system_folder(SystemFolder::Home);
+  if (name == "Config") return system_folder(SystemFolder::Config);
+  if (name == "Data") return system_folder(SystemFolder::Data);
+  if (name == "LocalData") return system_folder(SystemFolder::LocalData);
+  if (name == "Cache") return system_folder(SystemFolder::Cache);
   // The user folders come from user-dirs.dirs, through the same resolver as the host's own.
   if (name == "Document") return folders::documents();
   if (name == "Download") return folders::user_dir("XDG_DOWNLOAD_DIR", "Downloads");

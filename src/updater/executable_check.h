@@ -4,7 +4,8 @@
 // build) never takes the program's place.
 //
 // Linux: a 64-bit little-endian ELF executable (or position-independent executable) for the
-// processor this build is for.
+// processor this build is for. Windows: a PE32+ program image (not a library) for the processor
+// this build is for.
 #pragma once
 
 #include <optional>

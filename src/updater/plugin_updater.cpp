@@ -10,10 +10,8 @@
 #include "shell/context.h"
 #include "shell/plugin_app.h"
 #include "shell/plugin_ipc.h"
-#include "updater/executable_check.h"
 #include "updater/update_feed.h"
 #include "updater/update_install.h"
-#include "updater/update_signature.h"
 
 namespace wm::shell {
 
@@ -178,8 +176,15 @@ class UpdaterPlugin : public Plugin {
     auto send = [&app, label = call.window_label, ch = (*channel)["__channel__"].get<uint64_t>()](json m) {
       app.send_channel(label, ch, m);
     };
-    app.spawn_blocking([this, s, handle, send, t = *timeout.value, reply = call.reply] {
+    App* app_ptr = &app;
+    app.spawn_blocking([this, app_ptr, s, handle, send, t = *timeout.value, reply = call.reply] {
       Answer a = install(s, handle->release, send, t);
+      if (a.ok && install_hands_over()) {
+        // The installer runs and waits for this program to end; the page gets no answer, as
+        // the program goes away during this step.
+        app_ptr->exit(0);
+        return;
+      }
       installing_ = false;
       reply(std::move(a));
     });
@@ -239,12 +244,7 @@ class UpdaterPlugin : public Plugin {
     // What is checked is what gets installed: the bytes read back once, from our own file.
     auto bytes = file.read_all();
     if (!bytes) return Answer::failure("the downloaded update could not be read back");
-    if (auto bad = verify_update_signature(*bytes, release.signature, s.pubkey,
-                                           {release.version_text, update_platform_key()}))
-      return Answer::failure("the update was not installed: " + *bad);
-    if (auto bad = check_platform_executable(*bytes))
-      return Answer::failure("the update was not installed: " + *bad);
-    if (auto e = install_executable(target, *bytes)) return Answer::failure(*e);
+    if (auto e = install_checked(release, *bytes, s.pubkey, target)) return Answer::failure(*e);
     return Answer::success(nullptr);
   }
 

@@ -7,8 +7,9 @@
 //   {"event": "Started", "data": {"contentLength": <bytes> | null}}
 //   {"event": "Progress", "data": {"chunkLength": <bytes>}}   (any number)
 //   {"event": "Finished"}
-// then checks the signature, replaces the program's executable and answers null; the page then
-// restarts the program. A file that fails the check is never installed.
+// then checks the signature and installs (update_install.h): on Linux it replaces the program's
+// executable and answers null, and the page restarts the program; on Windows it starts the
+// installer and ends the program. A file that fails the check is never installed.
 #pragma once
 
 #include <filesystem>

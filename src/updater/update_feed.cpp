@@ -49,18 +49,6 @@ bool is_rfc3339(std::string_view s) {
   return at + 6 == s.size() && oh <= 23 && om <= 59;
 }
 
-std::string update_platform_key() {
-#if defined(__x86_64__)
-  return "linux-x86_64";
-#elif defined(__aarch64__)
-  return "linux-aarch64";
-#elif defined(__i386__)
-  return "linux-i686";
-#else
-  return "linux-unknown";
-#endif
-}
-
 FeedParse parse_feed(std::string_view body, std::string_view platform) {
   auto fail = [](std::string e) { return FeedParse{std::nullopt, std::move(e)}; };
   auto doc = parse_outside_ordered_json(body);

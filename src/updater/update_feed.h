@@ -28,7 +28,7 @@ struct FeedParse {
 // The platform entry is platforms[platform] when the feed has `platforms`, else the top level.
 FeedParse parse_feed(std::string_view body, std::string_view platform);
 
-// This build's key in `platforms`: "linux-x86_64", "linux-aarch64", ...
+// This build's key in `platforms`: "linux-x86_64", "windows-x86_64", ... (linux/, windows/).
 std::string update_platform_key();
 
 // "2025-03-01T10:20:30Z", with optional fraction and a Z or +hh:mm / -hh:mm offset.

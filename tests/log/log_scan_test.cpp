@@ -650,12 +650,12 @@ TEST(ScanLog, ManyPassivesKeepTheirLastAllocationOrder) {
 TEST(ScanLog, EmptyLogAndMissingFile) {
   EXPECT_TRUE(scan_text("").empty());
   TempDir dir;
-  const auto a = scan_log_characters((dir.path() / "nothing.txt").string());
+  const auto a = scan_log_characters(wm::path_to_utf8(dir.path() / "nothing.txt"));
   ASSERT_TRUE(std::holds_alternative<std::string>(a));
-  EXPECT_EQ(std::get<std::string>(a), "No such file or directory");
-  const auto folder = scan_log_characters(dir.path().string());
+  EXPECT_EQ(std::get<std::string>(a), wm::testing::missing_file_text());
+  const auto folder = scan_log_characters(wm::path_to_utf8(dir.path()));
   ASSERT_TRUE(std::holds_alternative<std::string>(folder));
-  EXPECT_EQ(std::get<std::string>(folder), "Is a directory");
+  EXPECT_EQ(std::get<std::string>(folder), wm::testing::folder_as_file_text());
 }
 
 TEST(ScanLog, RecordKeysKeepTheirOrder) {

@@ -134,16 +134,16 @@ TEST(ReadLogTail, LineFeedAtTheWindowStartIsTheDroppedPartialLine) {
 
 TEST(ReadLogTail, MissingFileAnswersTheSystemText) {
   TempDir dir;
-  const auto a = read_log_tail((dir.path() / "absent.txt").string(), 0);
+  const auto a = read_log_tail(wm::path_to_utf8(dir.path() / "absent.txt"), 0);
   ASSERT_TRUE(std::holds_alternative<std::string>(a));
-  EXPECT_EQ(std::get<std::string>(a), "No such file or directory");
+  EXPECT_EQ(std::get<std::string>(a), wm::testing::missing_file_text());
 }
 
 TEST(ReadLogTail, FolderIsAnError) {
   TempDir dir;
-  const auto a = read_log_tail(dir.path().string(), 0);
+  const auto a = read_log_tail(wm::path_to_utf8(dir.path()), 0);
   ASSERT_TRUE(std::holds_alternative<std::string>(a));
-  EXPECT_EQ(std::get<std::string>(a), "Is a directory");
+  EXPECT_EQ(std::get<std::string>(a), wm::testing::folder_as_file_text());
 }
 
 TEST(ReadLogTail, GrowingFileIsReadOnlyAsFarAsItWasMeasured) {

@@ -3,22 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 
+#include "core/paths.h"
+// From tests/platform/<system>/, which the build puts on the include path.
+#include "test_env_platform.h"
+
 namespace wm::log::testing {
 
 class TempDir {
  public:
-  TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/wickmere-log-XXXXXX";
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
+  TempDir() : path_(wm::testing::make_temp_folder()) {}
   ~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
@@ -33,10 +31,10 @@ class TempDir {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return p.string();
+    return wm::path_to_utf8(p);
   }
   void append(const std::string& path, std::string_view bytes) const {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
+    std::ofstream out(wm::path_from_utf8(path), std::ios::binary | std::ios::app);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 

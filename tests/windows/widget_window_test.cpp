@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include "overlay/fake_window_system.h"
+#include "overlay/overlay_commands.h"
 #include "windows/main_window_fake.h"
 #include "windows/window_commands.h"
 
@@ -283,9 +285,10 @@ Answer run_command(App& app, const char* name, const json& args) {
 }
 
 TEST(CreateWidgetWindowCommand, RunsAsATaskAndBuildsOnTheMainThread) {
-  // The command looks for the game on the real display, where another test's stand-in for the
-  // game may be open at this moment: this case is about no game window at all.
-  unsetenv("DISPLAY");
+  // The real desktop may show another test's stand-in for the game at this moment: this case is
+  // about no game window at all.
+  wm::testing::FakeWindowSystem desktop;
+  wm::use_window_system(&desktop);
   wm::CommandTable table;
   wm::register_window_commands(table);
   ASSERT_NE(table.find("create_widget_window"), nullptr);
@@ -311,6 +314,7 @@ TEST(CreateWidgetWindowCommand, RunsAsATaskAndBuildsOnTheMainThread) {
   EXPECT_EQ(w->options().width, 380);
   // y is null: no saved position, and without a game window the heads-up stays centred.
   EXPECT_EQ(w->changes(), (Calls{"set_ignore_cursor_events true"}));
+  wm::use_window_system(nullptr);
 }
 
 TEST(CreateWidgetWindowCommand, BadArgumentsFailWithTheDecoderText) {

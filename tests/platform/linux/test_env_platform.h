@@ -20,4 +20,8 @@ inline void set_environment(const char* name, const std::filesystem::path& value
   ::setenv(name, value.c_str(), 1);
 }
 
+// The system's texts for opening a file that is not there, and a folder as a file.
+inline std::string missing_file_text() { return "No such file or directory"; }
+inline std::string folder_as_file_text() { return "Is a directory"; }
+
 }  // namespace wm::testing

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/windows/wide.h"
+
 namespace wm::testing {
 
 // A new folder under the temporary folder, with a name nobody else has taken.
@@ -28,5 +30,10 @@ inline void set_environment(const char* name, const std::filesystem::path& value
   const std::wstring wide_name(name, name + std::char_traits<char>::length(name));
   _wputenv_s(wide_name.c_str(), value.c_str());
 }
+
+// The system's texts for opening a file that is not there, and a folder as a file (which
+// CreateFileW refuses as access denied).
+inline std::string missing_file_text() { return wm::win::error_text(ERROR_FILE_NOT_FOUND); }
+inline std::string folder_as_file_text() { return wm::win::error_text(ERROR_ACCESS_DENIED); }
 
 }  // namespace wm::testing

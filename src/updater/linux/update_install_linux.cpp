@@ -42,6 +42,8 @@ std::optional<std::string> check_installable(const std::filesystem::path& target
   return std::nullopt;
 }
 
+bool install_hands_over() { return false; }
+
 std::optional<std::string> install_executable(const std::filesystem::path& target, std::string_view bytes) {
   const std::filesystem::path folder = target.parent_path();
   std::string name = (folder / ".wickmere-update-XXXXXX").string();
@@ -78,17 +80,22 @@ std::optional<std::string> install_executable(const std::filesystem::path& targe
 }
 
 PrivateFile::PrivateFile() {
+  int fd = -1;
   std::vector<std::string> folders;
   for (const char* v : {"XDG_RUNTIME_DIR", "TMPDIR"})
     if (const char* d = std::getenv(v); d && *d == '/') folders.emplace_back(d);
   folders.emplace_back("/tmp");
   for (const auto& d : folders) {
-    fd_ = open(d.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
-    if (fd_ >= 0) return;
+    fd = open(d.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      handle_ = fd;
+      return;
+    }
     std::string name = d + "/.wickmere-download-XXXXXX";
-    fd_ = mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ >= 0) {
+    fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) {
       unlink(name.c_str());  // no name: only this descriptor reaches it
+      handle_ = fd;
       return;
     }
   }
@@ -96,18 +103,19 @@ PrivateFile::PrivateFile() {
 }
 
 PrivateFile::~PrivateFile() {
-  if (fd_ >= 0) close(fd_);
+  if (handle_ >= 0) close(static_cast<int>(handle_));
 }
 
-bool PrivateFile::append(std::string_view data) { return write_all(fd_, data); }
+bool PrivateFile::append(std::string_view data) { return write_all(static_cast<int>(handle_), data); }
 
 std::optional<std::string> PrivateFile::read_all() {
   struct stat st {};
-  if (fstat(fd_, &st) != 0) return std::nullopt;
+  const int fd = static_cast<int>(handle_);
+  if (fstat(fd, &st) != 0) return std::nullopt;
   std::string out(static_cast<size_t>(st.st_size), '\0');
   size_t done = 0;
   while (done < out.size()) {
-    const ssize_t n = pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(done));
+    const ssize_t n = pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return std::nullopt;
     done += static_cast<size_t>(n);
