@@ -10,26 +10,46 @@ namespace wm::shell::gtk {
 
 namespace {
 
-constexpr int kMmapThreshold = 128 * 1024;
 constexpr const char* kVariable = "GLIBC_TUNABLES";
+
+struct Setting {
+  const char* tunable;
+  int mallopt_name;
+  int value;
+};
+
+constexpr Setting kSettings[] = {
+    {kMmapThresholdTunable, M_MMAP_THRESHOLD, 1024 * 1024},
+    {kTrimThresholdTunable, M_TRIM_THRESHOLD, 2 * 1024 * 1024},
+};
 
 bool applied = false;
 std::optional<std::string> inherited;
 
+// The name of a tunable with its "=".
+std::string_view name_of(std::string_view tunable) { return tunable.substr(0, tunable.find('=') + 1); }
+
+bool names(std::string_view value, std::string_view name) {
+  for (size_t start = 0; start <= value.size();) {
+    size_t end = value.find(':', start);
+    if (end == std::string_view::npos) end = value.size();
+    if (value.substr(start, end - start).substr(0, name.size()) == name) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string tunables_for_engine(const char* value) {
-  const std::string_view current = value ? value : "";
-  const std::string_view name = "glibc.malloc.mmap_threshold=";
-  // The player's own choice of threshold wins.
-  for (size_t start = 0; start <= current.size();) {
-    size_t end = current.find(':', start);
-    if (end == std::string_view::npos) end = current.size();
-    if (current.substr(start, end - start).substr(0, name.size()) == name) return std::string(current);
-    start = end + 1;
+  std::string out = value ? value : "";
+  // The player's own choice of a setting wins.
+  for (const Setting& s : kSettings) {
+    if (names(value ? value : "", name_of(s.tunable))) continue;
+    if (!out.empty()) out += ':';
+    out += s.tunable;
   }
-  if (current.empty()) return kMmapThresholdTunable;
-  return std::string(current) + ":" + kMmapThresholdTunable;
+  return out;
 }
 
 void apply_allocator_policy() {
@@ -37,10 +57,10 @@ void apply_allocator_policy() {
   applied = true;
   const char* value = std::getenv(kVariable);
   if (value) inherited = value;
-  // Read by glibc only when a program starts: this process sets its own threshold directly.
-  const std::string engine = tunables_for_engine(value);
-  if (!value || engine != value) mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
-  setenv(kVariable, engine.c_str(), 1);
+  // glibc reads the variable only when a program starts: this process sets its own directly.
+  for (const Setting& s : kSettings)
+    if (!names(value ? value : "", name_of(s.tunable))) mallopt(s.mallopt_name, s.value);
+  setenv(kVariable, tunables_for_engine(value).c_str(), 1);
 }
 
 void restore_inherited_environment(GAppLaunchContext* context) {
