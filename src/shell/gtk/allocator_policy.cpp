@@ -1,7 +1,5 @@
 #include "shell/gtk/allocator_policy.h"
 
-#include <malloc.h>
-
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -12,16 +10,7 @@ namespace {
 
 constexpr const char* kVariable = "GLIBC_TUNABLES";
 
-struct Setting {
-  const char* tunable;
-  int mallopt_name;
-  int value;
-};
-
-constexpr Setting kSettings[] = {
-    {kMmapThresholdTunable, M_MMAP_THRESHOLD, 1024 * 1024},
-    {kTrimThresholdTunable, M_TRIM_THRESHOLD, 2 * 1024 * 1024},
-};
+constexpr const char* kSettings[] = {kMmapThresholdTunable, kTrimThresholdTunable};
 
 bool applied = false;
 std::optional<std::string> inherited;
@@ -44,10 +33,10 @@ bool names(std::string_view value, std::string_view name) {
 std::string tunables_for_engine(const char* value) {
   std::string out = value ? value : "";
   // The player's own choice of a setting wins.
-  for (const Setting& s : kSettings) {
-    if (names(value ? value : "", name_of(s.tunable))) continue;
+  for (const char* tunable : kSettings) {
+    if (names(value ? value : "", name_of(tunable))) continue;
     if (!out.empty()) out += ':';
-    out += s.tunable;
+    out += tunable;
   }
   return out;
 }
@@ -57,9 +46,6 @@ void apply_allocator_policy() {
   applied = true;
   const char* value = std::getenv(kVariable);
   if (value) inherited = value;
-  // glibc reads the variable only when a program starts: this process sets its own directly.
-  for (const Setting& s : kSettings)
-    if (!names(value ? value : "", name_of(s.tunable))) mallopt(s.mallopt_name, s.value);
   setenv(kVariable, tunables_for_engine(value).c_str(), 1);
 }
 
