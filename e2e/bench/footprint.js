@@ -41,15 +41,19 @@ const CALLS = Number(process.env.BENCH_CALLS || 10_000);
 const CHUNK = 100;
 
 // PSS in kB of every process running with this folder set's HOME (the program or the bare
-// window, their web and network processes), the WebDriver server left out; USS (private pages
-// only); and anonymous memory.
+// window, their web and network processes), the WebDriver server left out, and so are the
+// session and accessibility buses: a desktop runs them already, and here the first program on
+// the display starts them for all the others. Also USS (private pages only) and anonymous memory.
 function pss(folders) {
   let total = 0;
   let uss = 0;
   let anon = 0;
   const parts = [];
   for (const p of processesIn(folders)) {
-    if (p.exe.endsWith('WebKitWebDriver')) continue;
+    if (
+      /(WebKitWebDriver|dbus-launch|dbus-daemon|at-spi-bus-launcher|at-spi2-registryd)$/.test(p.exe)
+    )
+      continue;
     try {
       const text = readFileSync(`/proc/${p.pid}/smaps_rollup`, 'utf8');
       const field = (name) =>
