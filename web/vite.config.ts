@@ -3,11 +3,14 @@ import { defineConfig } from 'vite';
 import { paraglideVitePlugin } from '@inlang/paraglide-js';
 import { paraglideOptions } from './src/lib/i18n/paraglide-options.js';
 import { fontFiles, woff2Only } from './scripts/fonts.mjs';
+import { asciiScripts } from './scripts/ascii-scripts.mjs';
 
 export default defineConfig({
-  plugins: [fontFiles(), paraglideVitePlugin(paraglideOptions), sveltekit()],
+  plugins: [fontFiles(), paraglideVitePlugin(paraglideOptions), sveltekit(), asciiScripts()],
   // The web view loads WOFF2; the font packages' WOFF fallbacks would only be packed unused.
   css: { postcss: { plugins: [woff2Only()] } },
+  // Scripts in ASCII alone (see scripts/ascii-scripts.mjs).
+  esbuild: { charset: 'ascii' },
   // Component tests mount Svelte's client runtime.
   resolve: process.env.VITEST ? { conditions: ['browser'] } : undefined,
   test: {

@@ -4,6 +4,10 @@
 // The bare window draws under the program's render policy (without compositing on a machine
 // without a GPU, as the program does), showing a trivial page and then the program's own front
 // end, so each figure of the program has both baselines beside it.
+// The program and both bare windows are measured at the same moment: a page of a shared library
+// counts in PSS as its size divided by the processes mapping it, so figures taken one after
+// another on a busy machine move with whatever else runs meanwhile. The anonymous column (heap,
+// script heap, stacks: what the processes allocated themselves) does not depend on sharing.
 //   node bench/footprint.js        (under a display: tools/with-display.sh)
 import { spawn } from 'node:child_process';
 import {
@@ -37,24 +41,30 @@ const CALLS = Number(process.env.BENCH_CALLS || 10_000);
 const CHUNK = 100;
 
 // PSS in kB of every process running with this folder set's HOME (the program or the bare
-// window, their web and network processes), the WebDriver server left out; and USS (private
-// pages only), which other programs on the machine that map the same libraries do not move.
+// window, their web and network processes), the WebDriver server left out, and so are the
+// session and accessibility buses: a desktop runs them already, and here the first program on
+// the display starts them for all the others. Also USS (private pages only) and anonymous memory.
 function pss(folders) {
   let total = 0;
   let uss = 0;
+  let anon = 0;
   const parts = [];
   for (const p of processesIn(folders)) {
-    if (p.exe.endsWith('WebKitWebDriver')) continue;
+    if (
+      /(WebKitWebDriver|dbus-launch|dbus-daemon|at-spi-bus-launcher|at-spi2-registryd)$/.test(p.exe)
+    )
+      continue;
     try {
       const text = readFileSync(`/proc/${p.pid}/smaps_rollup`, 'utf8');
       const field = (name) =>
         Number(text.match(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm'))?.[1] ?? 0);
       total += field('Pss');
       uss += field('Private_Clean') + field('Private_Dirty');
-      parts.push(`${p.exe.split('/').pop()} ${field('Pss')}`);
+      anon += field('Anonymous');
+      parts.push({ name: p.exe.split('/').pop(), pss: field('Pss'), anon: field('Anonymous') });
     } catch {}
   }
-  return { total, uss, parts };
+  return { total, uss, anon, parts };
 }
 
 const mb = (kb) => `${(kb / 1024).toFixed(1)} MB`;
@@ -152,18 +162,50 @@ const server = createServer((req, res) => {
 await new Promise((r) => server.listen(0, '127.0.0.1', r));
 const mainPage = `http://127.0.0.1:${server.address().port}/`;
 
-async function bareRun(args, url) {
+// The bare window's commands all answer null, so the front end opens on its first-start guide:
+// it is walked through the guide and the waiting screen to the main page, as the program is.
+async function toMainPage(browser) {
+  const has = (selector) => browser.execute((q) => !!document.querySelector(q), selector);
+  for (const selector of [
+    '.onboarding-skip',
+    '.onboarding-finish',
+    '.waiting-screen .btn-primary',
+  ]) {
+    await waitFor(() => has(selector), { what: `${selector} in the bare window` });
+    await browser.execute((q) => document.querySelector(q).click(), selector);
+  }
+  await waitFor(() => has('.view-tabs'), { what: 'the main page in the bare window' });
+}
+
+async function bareStart(args, url) {
   const folders = makeFolders();
   const s = await bareSession(folders, ['--ipc', '--program-render-policy', ...args, url]);
   await s.browser.url(url);
-  await sleep(SETTLE_MS);
-  const memory = pss(folders);
+  if (url === mainPage) await toMainPage(s.browser);
   await s.browser.setTimeout({ script: 300_000 });
-  return { s, memory };
+  return { s, folders };
+}
+
+async function bareRun(args, url) {
+  const run = await bareStart(args, url);
+  await sleep(SETTLE_MS);
+  return { s: run.s, memory: pss(run.folders) };
 }
 
 try {
-  const trivial = await bareRun([], `file://${page}`);
+  // The program (a profile past the first-start guide, moved on from the waiting screen to the
+  // main page) and both bare windows, running side by side while they are measured.
+  const app = await App.start({ mode: 'target', folders: onboardedFolders() });
+  await app.waitForSelector('.waiting-screen .btn-primary');
+  await app.exec(() => document.querySelector('.waiting-screen .btn-primary').click());
+  await app.waitForSelector('.view-tabs');
+  const trivialRun = await bareStart([], `file://${page}`);
+  const sameRun = await bareStart([], mainPage);
+  await sleep(SETTLE_MS);
+  const trivial = { s: trivialRun.s, memory: pss(trivialRun.folders) };
+  const same = { s: sameRun.s, memory: pss(sameRun.folders) };
+  const idle = pss(app.folders);
+  await same.s.close();
   const bareRt = await roundTrip(trivial.s.browser);
   await trivial.s.close();
   // The engine's own floor for a further related view: a trivial page at the heads-up's size.
@@ -174,20 +216,13 @@ try {
     `file://${page}`,
   );
   await small3.s.close();
-  const same = await bareRun([], mainPage);
-  await same.s.close();
   const three = await bareRun(['--views', '3', '--related'], mainPage);
   await three.s.close();
   await sleep(1000);
 
-  // The program: idle on the main page (a profile past the first-start guide, moved on from the
-  // waiting screen), then with one and two widgets.
-  const app = await App.start({ mode: 'target', folders: onboardedFolders() });
-  await app.waitForSelector('.waiting-screen .btn-primary');
-  await app.exec(() => document.querySelector('.waiting-screen .btn-primary').click());
-  await app.waitForSelector('.view-tabs');
+  // Then with one and two widgets, the bare windows closed.
   await sleep(SETTLE_MS);
-  const idle = pss(app.folders);
+  const alone = pss(app.folders);
   // The heads-up first, then a widget of a kind with an empty body (BENCH_EMPTY_FIRST=1 swaps them).
   const widgets = [
     { label: 'widget-campaign-hud', widget: 'campaign-hud' },
@@ -215,27 +250,41 @@ try {
   const m = same.memory.total;
   const row = (what, x, extra = '') =>
     console.log(
-      `  ${what.padEnd(36)} PSS ${mb(x.total).padStart(9)}  USS ${mb(x.uss).padStart(9)}${extra}`,
+      `  ${what.padEnd(36)} PSS ${mb(x.total).padStart(9)}  USS ${mb(x.uss).padStart(9)}  anon ${mb(x.anon).padStart(9)}${extra}`,
     );
   const more = (x, base, n = 1) =>
-    `   each +${mb((x.total - base.total) / n)} PSS, +${mb((x.uss - base.uss) / n)} USS`;
+    `   each +${mb((x.total - base.total) / n)} PSS, +${mb((x.uss - base.uss) / n)} USS, +${mb((x.anon - base.anon) / n)} anon`;
   const ratio = (x) =>
     `   ${(x.total / b).toFixed(2)}x / ${(x.total / m).toFixed(2)}x PSS, ${(x.uss / trivial.memory.uss).toFixed(2)}x / ${(x.uss / same.memory.uss).toFixed(2)}x USS`;
-  const policy = existsSync('/dev/dri') && readdirSync('/dev/dri').some((n) => n.startsWith('renderD'))
-    ? 'the engine default'
-    : 'compositing off';
+  const policy =
+    existsSync('/dev/dri') && readdirSync('/dev/dri').some((n) => n.startsWith('renderD'))
+      ? 'the engine default'
+      : 'compositing off';
   console.log(
     `memory after ${SETTLE_MS} ms idle, all processes of each program, both drawing with ${policy}:`,
   );
+  console.log('  measured side by side:');
   row('bare window, trivial page', trivial.memory);
+  row('bare window, the main page', same.memory);
+  row('program, main page', idle, `${ratio(idle)} (against the trivial / main-page bare window)`);
+  for (const [what, x] of [
+    ['bare, trivial', trivial.memory],
+    ['bare, main page', same.memory],
+    ['program', idle],
+  ])
+    console.log(
+      `    ${what.padEnd(16)} ${x.parts
+        .filter((p) => p.pss >= 2048)
+        .map((p) => `${p.name} ${mb(p.pss)} (anon ${mb(p.anon)})`)
+        .join(', ')}`,
+    );
+  console.log('  one after another:');
   row('bare, trivial 380x190, 1 view', small1.memory);
   row('bare, trivial 380x190, 3 related', small3.memory, more(small3.memory, small1.memory, 2));
-  row('bare window, the main page', same.memory);
   row('bare, main page, 3 related', three.memory, more(three.memory, same.memory, 2));
-  row('program, main page', idle, `${ratio(idle)} (against the trivial / main-page bare window)`);
-  row(`program + ${widgets[0].widget}`, one, more(one, idle));
+  row('program, main page, alone', alone);
+  row(`program + ${widgets[0].widget}`, one, more(one, alone));
   row(`program + ${widgets[1].widget}`, two, more(two, one));
-  console.log(`  processes: ${idle.parts.join(', ')}`);
   const us = (r) =>
     `${(r.mean * 1000).toFixed(1)} us (median of chunks ${(r.median * 1000).toFixed(1)} us)`;
   console.log(`page -> host -> page round trip, ${CALLS} calls, per-call mean:`);

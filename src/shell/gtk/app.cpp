@@ -17,6 +17,7 @@
 #include "shell/app_config.h"
 #include "shell/display_backend.h"
 #include "shell/executable.h"
+#include "shell/gtk/allocator_policy.h"
 #include "shell/gtk/shell.h"
 #include "shell/plugin_path.h"
 #include "shell/plugin_window.h"
@@ -327,6 +328,8 @@ class GtkBuilder : public Builder {
   std::string shell_name() const override { return "wickmere-shell"; }
 
   Result<int> run(std::shared_ptr<const Context> context) override {
+    // Before the plug-ins start their threads: it changes this process's environment.
+    apply_allocator_policy();
     const auto args = own_arguments();
     const bool automation =
         std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), "--automation") != args.end();
@@ -389,6 +392,7 @@ class GtkBuilder : public Builder {
     // The blocked quit signals and the ignored SIGPIPE would survive exec: the new program
     // starts as any program does.
     restore_signal_mask();
+    restore_inherited_environment();
     // Not /proc/self/exe: after an update that names the replaced file, not the new one.
     execv(running_executable().c_str(), argv.data());
     // execv only returns on failure; the program then ends as after a plain exit.

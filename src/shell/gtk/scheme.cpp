@@ -5,6 +5,7 @@
 
 #include "core/linux/child_spawn.h"
 #include "shell/asset_table.h"
+#include "shell/gtk/allocator_policy.h"
 #include "shell/gtk/shell.h"
 #include "shell/permissions.h"
 
@@ -125,15 +126,20 @@ bool launch_with_plain_mask(const std::string& url, GError** error) {
   char* scheme = g_uri_parse_scheme(url.c_str());
   GAppInfo* handler = scheme ? g_app_info_get_default_for_uri_scheme(scheme) : nullptr;
   g_free(scheme);
+  // Nor the web engine's allocator setting: the handler is the player's program, not ours.
+  GAppLaunchContext* launch = g_app_launch_context_new();
+  restore_inherited_environment(launch);
+  bool ok = false;
   if (!handler || !G_IS_DESKTOP_APP_INFO(handler)) {
-    if (handler) g_object_unref(handler);
-    return g_app_info_launch_default_for_uri(url.c_str(), nullptr, error);
+    ok = g_app_info_launch_default_for_uri(url.c_str(), launch, error);
+  } else {
+    GList uris{const_cast<char*>(url.c_str()), nullptr, nullptr};
+    ok = g_desktop_app_info_launch_uris_as_manager(
+        G_DESKTOP_APP_INFO(handler), &uris, launch, G_SPAWN_SEARCH_PATH,
+        [](gpointer) { reset_child_signals(); }, nullptr, nullptr, nullptr, error);
   }
-  GList uris{const_cast<char*>(url.c_str()), nullptr, nullptr};
-  const bool ok = g_desktop_app_info_launch_uris_as_manager(
-      G_DESKTOP_APP_INFO(handler), &uris, nullptr, G_SPAWN_SEARCH_PATH,
-      [](gpointer) { reset_child_signals(); }, nullptr, nullptr, nullptr, error);
-  g_object_unref(handler);
+  if (handler) g_object_unref(handler);
+  g_object_unref(launch);
   return ok;
 }
 

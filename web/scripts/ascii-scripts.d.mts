@@ -1,0 +1,3 @@
+import type { Plugin } from 'vite';
+export function escapeNonAscii(code: string): string;
+export function asciiScripts(): Plugin;
