@@ -1,6 +1,7 @@
 // The front end's mirror of the host's overlay state, and the operations that change it.
 import { hostStoreGet, hostStoreSet, invoke, getCurrentWindow } from '$lib/host';
 import { setWidgetsClickThrough } from '$lib/widget/widgets';
+import { m } from '$lib/paraglide/messages.js';
 
 export interface OverlayStatus {
   attached: boolean;
@@ -27,7 +28,7 @@ export const CAPTURE_HIDDEN_KEY = 'CW_CAPTURE_HIDDEN_V1';
 
 /** A status answer as a record; a field the host left out keeps its initial value. */
 export function parseOverlayStatus(value: unknown): OverlayStatus {
-  if (value === null || typeof value !== 'object') throw 'invalid overlay status';
+  if (value === null || typeof value !== 'object') throw m.overlay_status_unreadable();
   const record = value as Record<string, unknown>;
   const status = { ...INITIAL_OVERLAY_STATUS };
   for (const field of FIELDS) {
