@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
   auto& t = reporter.ns;
   if (t.count("BM_LineCountMemchr") && t.count("BM_LogCharacters")) {
     const double mbs = static_cast<double>(g_size) / 1e6;
-    std::printf("log_characters: %.0f MB/s, line count: %.0f MB/s, ratio %.2fx (goal: at most 2x)\n",
+    std::printf("log_characters: %.0f MB/s, line count: %.0f MB/s, ratio %.2fx (goal: at most 1.2x)\n",
                 mbs / (t["BM_LogCharacters"] / 1e9), mbs / (t["BM_LineCountMemchr"] / 1e9),
                 t["BM_LogCharacters"] / t["BM_LineCountMemchr"]);
   }

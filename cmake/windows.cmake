@@ -32,6 +32,24 @@ if(WICKMERE_MINGW_SODIUM)
     INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
 endif()
 
+# libzip and libsndfile, cross-built the same way, under the names the folders link on Linux
+# (libzip's own zipconf.h marks its static build).
+set(WICKMERE_MINGW_ZIP "" CACHE PATH "Prefix of the cross-built libzip")
+set(WICKMERE_MINGW_SNDFILE "" CACHE PATH "Prefix of the cross-built libsndfile")
+if(WICKMERE_MINGW_ZIP)
+  add_library(PkgConfig::LIBZIP STATIC IMPORTED GLOBAL)
+  set_target_properties(PkgConfig::LIBZIP PROPERTIES
+    IMPORTED_LOCATION "${WICKMERE_MINGW_ZIP}/lib/libzip.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${WICKMERE_MINGW_ZIP}/include"
+    INTERFACE_LINK_LIBRARIES "advapi32;z")
+endif()
+if(WICKMERE_MINGW_SNDFILE)
+  add_library(PkgConfig::SNDFILE STATIC IMPORTED GLOBAL)
+  set_target_properties(PkgConfig::SNDFILE PROPERTIES
+    IMPORTED_LOCATION "${WICKMERE_MINGW_SNDFILE}/lib/libsndfile.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${WICKMERE_MINGW_SNDFILE}/include")
+endif()
+
 add_subdirectory(src/text)
 add_subdirectory(src/core)
 add_subdirectory(src/shell)
@@ -45,6 +63,10 @@ add_subdirectory(src/updater)
 add_subdirectory(src/price_check)
 add_subdirectory(src/discord)
 add_subdirectory(src/store)
+add_subdirectory(src/builds)
+add_subdirectory(src/account)
+add_subdirectory(src/speech)
+add_subdirectory(src/addons)
 
 include(CTest)
 if(BUILD_TESTING)

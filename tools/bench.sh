@@ -12,4 +12,4 @@ done
 tools/build.sh
 export WICKMERE_BARE_WEBVIEW=$PWD/build-test/bench/bare_webview BARE_WEBVIEW=$PWD/build-test/bench/bare_webview
 tools/with-display.sh bash -c 'cd e2e && npm run --silent bench && npm run --silent bench:idle &&
-  npm run --silent bench:attached && npm run --silent footprint'
+  npm run --silent bench:attached && npm run --silent footprint && npm run --silent bench:scan'

@@ -16,10 +16,11 @@ jobs=${WICKMERE_JOBS:-$(nproc)}
 
 case "$kind" in
   windows)
-    IFS=';' read -r sodium curl httplib < <(tools/windows-deps.sh | tail -n 1)
+    IFS=';' read -r sodium curl httplib zip sndfile < <(tools/windows-deps.sh | tail -n 1)
     cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DWICKMERE_WERROR=ON \
-      -DWICKMERE_MINGW_SODIUM="$sodium" -DWICKMERE_MINGW_CURL="$curl" -DWICKMERE_MINGW_HTTPLIB="$httplib" >/dev/null
+      -DWICKMERE_MINGW_SODIUM="$sodium" -DWICKMERE_MINGW_CURL="$curl" -DWICKMERE_MINGW_HTTPLIB="$httplib" \
+      -DWICKMERE_MINGW_ZIP="$zip" -DWICKMERE_MINGW_SNDFILE="$sndfile" >/dev/null
     cmake --build build-windows -j "$jobs"
     exit 0
     ;;

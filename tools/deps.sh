@@ -19,6 +19,8 @@ packages=(
   luajit lua-cjson lua-expat
   # The Windows tree: cross compiler, resource compiler and tools, GoogleTest's sources, wine.
   g++-mingw-w64-x86-64-posix mingw-w64-tools googletest wine wine64 dpkg-dev autoconf automake libtool
+  # zlib for the cross-built libzip.
+  libz-mingw-w64-dev
 )
 
 missing=()

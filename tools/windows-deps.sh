@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the C libraries the Windows tree needs and Debian ships no mingw build of, from
-# Debian's own source packages: libsodium (the updater's signature check) and libcurl with the
-# system's Schannel TLS (it verifies against the Windows certificate store); and the whole
-# header of cpp-httplib for the tests' loopback servers (Debian's package splits it into a
-# library built for Linux). Each lands in a cache folder named by its source version, so a
-# second run builds nothing.
+# Debian's own source packages: libsodium (the updater's signature check), libcurl with the
+# system's Schannel TLS (it verifies against the Windows certificate store), libzip (add-on
+# packages) and libsndfile (speech decoding); and the whole header of cpp-httplib for the
+# tests' loopback servers (Debian's package splits it into a library built for Linux). Each
+# lands in a cache folder named by its source version, so a second run builds nothing.
 #   tools/windows-deps.sh      prints the prefixes that hold include/ (and lib/), joined by ";"
 set -euo pipefail
 shopt -s inherit_errexit
@@ -35,11 +35,16 @@ fi
 
 version_of() { apt-cache showsrc "$1" | awk '/^Version:/ { print $2; exit }'; }
 
+toolchain=$(cd "$(dirname "$0")/.." && pwd)/cmake/mingw-w64.cmake
+
 # build NAME CONFIGURE-ARGUMENTS...: unpacks the source package once and installs it into its
-# own prefix under the cache.
-build() {
-  local name=$1
-  shift
+# own prefix under the cache. build_cmake NAME CMAKE-ARGUMENTS... does the same for a package
+# built with CMake.
+build() { build_with configure "$@"; }
+build_cmake() { build_with cmake "$@"; }
+build_with() {
+  local kind=$1 name=$2
+  shift 2
   local version
   version=$(version_of "$name")
   local prefix="$cache/$name-$version"
@@ -55,12 +60,20 @@ build() {
     # With Debian's patches (its security fixes among them).
     dpkg-source -q -x ./*.dsc src >&2
     cd src
-    # Some source packages leave the configure script to be generated.
-    [ -x configure ] || autoreconf -fi >&2
-    CC=$triple-gcc-posix AR=$triple-ar RANLIB=$triple-ranlib ./configure -q --host=$triple \
-      --prefix="$prefix" --disable-shared --enable-static "$@" >&2
-    make -s -j "$jobs" >&2
-    make -s install >&2
+    if [ "$kind" = cmake ]; then
+      # zlib comes from Debian's mingw package, found through the toolchain's search root.
+      cmake -S . -B out -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF "$@" >&2
+      cmake --build out -j "$jobs" >&2
+      cmake --install out >&2
+    else
+      # Some source packages leave the configure script to be generated.
+      [ -x configure ] || autoreconf -fi >&2
+      CC=$triple-gcc-posix AR=$triple-ar RANLIB=$triple-ranlib ./configure -q --host=$triple \
+        --prefix="$prefix" --disable-shared --enable-static "$@" >&2
+      make -s -j "$jobs" >&2
+      make -s install >&2
+    fi
   )
   rm -rf "$work"
   touch "$prefix/.done"
@@ -98,4 +111,14 @@ header() {
   echo "$prefix"
 }
 httplib=$(header cpp-httplib httplib.h)
-echo "$sodium;$curl;$httplib"
+# Deflate and stored entries only (bzip2, LZMA and zstd would need cross-builds of their own),
+# no encryption: add-on packages use neither.
+zip=$(build_cmake libzip -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF \
+  -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF \
+  -DENABLE_ZSTD=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF)
+# The formats libsndfile reads by itself (WAV, AIFF, AU, CAF and the other PCM containers);
+# FLAC, Ogg Vorbis, Opus and MP3 need libraries of their own and are left out.
+sndfile=$(build_cmake libsndfile -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF \
+  -DBUILD_EXAMPLES=OFF -DBUILD_REGTEST=OFF -DENABLE_CPACK=OFF -DENABLE_PACKAGE_CONFIG=OFF \
+  -DINSTALL_MANPAGES=OFF -DCMAKE_DISABLE_FIND_PACKAGE_SQLite3=ON)
+echo "$sodium;$curl;$httplib;$zip;$sndfile"

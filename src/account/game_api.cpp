@@ -1,10 +1,8 @@
 #include "account/game_api.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <variant>
 
+#include "account/charset.h"
 #include "account/session.h"
 #include "account/status.h"
 #include "text/utf8.h"
@@ -49,37 +47,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
-}
-
-// iconv from `charset` to UTF-8, each undecodable byte replaced; nothing when iconv does not
-// know the label.
-std::optional<std::string> convert(std::string_view body, const std::string& charset) {
-  iconv_t cd = iconv_open("UTF-8", charset.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out;
-  char buffer[4096];
-  char* in = const_cast<char*>(body.data());
-  size_t in_left = body.size();
-  for (;;) {
-    char* o = buffer;
-    size_t o_left = sizeof buffer;
-    const size_t r = iconv(cd, &in, &in_left, &o, &o_left);
-    out.append(buffer, static_cast<size_t>(o - buffer));
-    if (r != static_cast<size_t>(-1)) break;  // all of it converted
-    if (errno == E2BIG) continue;
-    // An invalid sequence, or one cut off at the end: its first byte is replaced.
-    out += "\xEF\xBF\xBD";
-    ++in;
-    --in_left;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (in_left == 0) break;
-  }
-  char* o = buffer;
-  size_t o_left = sizeof buffer;
-  iconv(cd, nullptr, nullptr, &o, &o_left);  // what a stateful charset still holds
-  out.append(buffer, static_cast<size_t>(o - buffer));
-  iconv_close(cd);
-  return out;
 }
 
 }  // namespace
@@ -163,13 +130,13 @@ std::string declared_charset(std::string_view content_type) {
 
 std::string decode_body(std::string_view body, std::string_view content_type) {
   const std::string charset = lower(declared_charset(content_type));
-  // Only a plain label reaches iconv: its "//" suffixes would change how it converts.
+  // Only a plain label reaches the converter (iconv's "//" suffixes would change how it converts).
   bool plain = !charset.empty() && charset.size() <= 40;
   for (const char c : charset)
     if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == ':'))
       plain = false;
   if (plain && charset != "utf-8" && charset != "utf8")
-    if (auto text = convert(body, charset)) return text::utf8_lossy(*text);
+    if (auto text = convert_to_utf8(body, charset)) return text::utf8_lossy(*text);
   return text::utf8_lossy(body);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/paths.h"
 #include "keyring/platform_store.h"
 #include "text/utf8.h"
 
@@ -21,8 +22,8 @@ net::Request HttpClient::request(std::string method, std::string url) const {
 HttpClient http_client(const AccountEnv& env) { return HttpClient{"Tallowmark/1.0.12", env.timeout}; }
 
 std::string site_base() {
-  const char* value = std::getenv("TALLOWMARK_SITE_URL");
-  if (value && text::is_valid_utf8(value)) return value;
+  const auto value = environment_utf8("TALLOWMARK_SITE_URL");
+  if (value && text::is_valid_utf8(*value)) return *value;
   return WICKMERE_ACCOUNT_SITE_URL;
 }
 

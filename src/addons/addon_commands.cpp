@@ -2,6 +2,7 @@
 
 #include "addons/addon_list.h"
 #include "addons/bridge.h"
+#include "core/paths.h"
 #include "addons/install.h"
 #include "addons/manifest.h"
 #include "addons/panel.h"
@@ -46,7 +47,7 @@ Answer uninstall_command(CommandContext& ctx) { return null_or(uninstall(ctx.app
 Answer install_from_manifest_command(CommandContext& ctx) {
   const std::string path = ctx.args.text("path");
   const std::string source = ctx.args.opt_text("source").value_or("manual");
-  return json_or(install_record_from_manifest(ctx.app, path, source, std::nullopt));
+  return json_or(install_record_from_manifest(ctx.app, path_from_utf8(path), source, std::nullopt));
 }
 
 Answer install_from_registry_command(CommandContext& ctx) {

@@ -5,6 +5,7 @@
 
 #include "addons/extract.h"
 #include "addons/manifest.h"
+#include "core/paths.h"
 #include "addons/package_fs.h"
 #include "addons/registry.h"
 #include "store/settings_store.h"
@@ -69,7 +70,7 @@ void remove_stale_staging(const fs::path& dir) {
   {
     std::lock_guard lock(staging_mutex());
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-      if (it->path().filename().string().starts_with(kStagingPrefix) &&
+      if (path_to_utf8(it->path().filename()).starts_with(kStagingPrefix) &&
           !active_staging().contains(it->path()))
         stale.push_back(it->path());
   }

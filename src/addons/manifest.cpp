@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/outside_json.h"
+#include "core/paths.h"
 #include "text/utf8.h"
 
 namespace wm::addons {
@@ -182,7 +183,7 @@ std::optional<std::string> resolve_manifest_entry_path(const fs::path& package, 
   std::string_view rest = value;
   if (rest.starts_with("./")) rest.remove_prefix(2);
   std::error_code ec;
-  const fs::path target = package.empty() ? fs::path(rest) : package / rest;
+  const fs::path target = package.empty() ? path_from_utf8(rest) : package / path_from_utf8(rest);
   const auto st = fs::status(target, ec);
   if (ec || !fs::exists(st)) return std::string(label) + " points to a missing file: " + value;
   return std::nullopt;
@@ -199,7 +200,7 @@ shell::Result<CheckedPackage> check_package(const fs::path& manifest_path, const
   if (blank(m.homepage) && blank(m.repo_url))
     return fail<CheckedPackage>(
         "Addon manifest must include a repository/homepage link (homepage or repoUrl)");
-  if (manifest_path.filename().string() != "plugin.manifest.json")
+  if (path_to_utf8(manifest_path.filename()) != "plugin.manifest.json")
     return fail<CheckedPackage>("Manifest filename must be plugin.manifest.json");
   const fs::path package = manifest_path.parent_path();
   const fs::path here = package.empty() ? fs::path(".") : package;

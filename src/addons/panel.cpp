@@ -8,6 +8,7 @@
 
 #include "addons/addon_list.h"
 #include "core/outside_json.h"
+#include "core/paths.h"
 #include "text/utf8.h"
 
 namespace wm::addons {
@@ -66,7 +67,7 @@ shell::Result<AddonPanelPayload> addons_read_panel(shell::App& app, const std::s
   std::error_code ec;
   const fs::path root = fs::canonical(folder, ec);
   if (ec) return fail<AddonPanelPayload>(ec.message());
-  const fs::path candidate = fs::canonical(folder / value.substr(2), ec);
+  const fs::path candidate = fs::canonical(folder / path_from_utf8(value.substr(2)), ec);
   if (ec) return fail<AddonPanelPayload>(ec.message());
   if (!inside(candidate, root)) return fail<AddonPanelPayload>("entry.panel escapes the addon directory");
   auto code = read_utf8(candidate);

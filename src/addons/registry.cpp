@@ -9,6 +9,7 @@
 
 #include "addons/manifest.h"
 #include "core/outside_json.h"
+#include "core/paths.h"
 #include "text/utf8.h"
 
 namespace wm::addons {
@@ -106,8 +107,8 @@ nlohmann::ordered_json to_json(const RegistryAddon& a) {
 
 std::vector<std::string> registry_url_candidates(const AddonNet& net) {
   std::vector<std::string> out;
-  if (const char* env = std::getenv("TALLOWMARK_REGISTRY_URL"); env && text::is_valid_utf8(env)) {
-    const std::string_view value = trim(env);
+  if (const auto env = environment_utf8("TALLOWMARK_REGISTRY_URL"); env && text::is_valid_utf8(*env)) {
+    const std::string_view value = trim(*env);
     if (!value.empty()) out.emplace_back(value);
   }
   out.push_back(net.registry_url);
@@ -163,9 +164,10 @@ shell::Result<std::vector<RegistryAddon>> resolve_registry_addons(const AddonNet
       return parse_registry_addons(*text.value);
     }
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(*source, ec)))
+    const fs::path file = path_from_utf8(*source);
+    if (!fs::exists(fs::symlink_status(file, ec)))
       return fail<List>("Explicit registry path not found: " + *source);
-    std::ifstream in(*source, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     if (!in) return fail<List>(std::strerror(errno));
     std::ostringstream s;
     s << in.rdbuf();

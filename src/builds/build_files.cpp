@@ -4,6 +4,7 @@
 
 #include "builds/unicode_space.h"
 #include "core/outside_json.h"
+#include "core/paths.h"
 #include "text/utf8.h"
 
 namespace wm::builds {
@@ -32,7 +33,7 @@ std::string game_folder(std::string_view game) {
 std::optional<std::string> existing_folder(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::is_directory(path, ec)) return std::nullopt;
-  return text::utf8_lossy(path.string());
+  return text::utf8_lossy(path_to_utf8(path));
 }
 
 }  // namespace
@@ -93,7 +94,7 @@ std::optional<std::string> detect_build_folder(const std::optional<std::filesyst
     if (auto found = existing_folder(*documents / below_documents)) return found;
   // Under Steam's compatibility layer the game keeps its Documents in its own prefix.
   for (const auto& library : steam_libraries) {
-    const auto prefix_documents = std::filesystem::path(library) / "steamapps" / "compatdata" /
+    const auto prefix_documents = path_from_utf8(library) / "steamapps" / "compatdata" /
                                   std::string(steam_app_id(game)) / "pfx" / "drive_c" / "users" /
                                   "steamuser" / "Documents";
     if (auto found = existing_folder(prefix_documents / below_documents)) return found;

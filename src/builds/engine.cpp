@@ -6,6 +6,7 @@
 #include "builds/unicode_space.h"
 #include "core/crash_log.h"
 #include "core/outside_json.h"
+#include "core/paths.h"
 #include "text/utf8.h"
 
 namespace wm::builds {
@@ -22,9 +23,7 @@ uint64_t unix_seconds() {
 }
 
 std::variant<std::filesystem::path, std::string> default_folder() {
-  std::optional<std::string> dir;
-  if (const char* value = std::getenv("CW_POB_DIR")) dir = value;
-  return engine_folder(dir, current_executable());
+  return engine_folder(environment_utf8("CW_POB_DIR"), current_executable());
 }
 
 }  // namespace
@@ -51,8 +50,9 @@ std::variant<std::filesystem::path, std::string> engine_folder(
   std::error_code ec;
   if (cw_pob_dir) {
     // Taken as it is; only made absolute, since the engine starts in another working folder.
-    auto folder = std::filesystem::absolute(*cw_pob_dir, ec);
-    return ec ? std::filesystem::path(*cw_pob_dir) : folder;
+    const auto given = path_from_utf8(*cw_pob_dir);
+    auto folder = std::filesystem::absolute(given, ec);
+    return ec ? given : folder;
   }
   if (const auto* error = std::get_if<std::string>(&exe)) return *error;
   const auto parent = std::get<std::filesystem::path>(exe).parent_path();

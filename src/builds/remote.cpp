@@ -4,6 +4,7 @@
 
 #include "builds/unicode_space.h"
 #include "core/outside_json.h"
+#include "core/paths.h"
 #include "net/http.h"
 #include "net/user_agent.h"
 #include "text/utf8.h"
@@ -89,9 +90,9 @@ bool is_paste_build_id(std::string_view id) {
 
 RemoteEnv remote_env() {
   RemoteEnv env;
-  env.list_url =
-      builds_list_url(std::getenv("CW_BUILDS_URL"), without_trailing_slash(WICKMERE_MAKER_SITE_URL) +
-                                                        "/wp-content/uploads/wickmere/builds-v1");
+  const auto cw_builds_url = environment_utf8("CW_BUILDS_URL");
+  env.list_url = builds_list_url(cw_builds_url ? cw_builds_url->c_str() : nullptr,
+                                 without_trailing_slash(WICKMERE_MAKER_SITE_URL) + "/wp-content/uploads/wickmere/builds-v1");
   env.paste_base = WICKMERE_BUILD_PASTE_URL;
 #ifdef WICKMERE_TEST_FAULTS
   // Test builds only: the end-to-end tests point the paste service at a loopback server.

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/folders.h"
+#include "core/paths.h"
 #include "speech/audio_decoder.h"
 #include "speech/audio_output.h"
 #include "text/utf8.h"
@@ -24,7 +25,7 @@ std::optional<std::string> speak_sapi_blocking(WorkerSlot& worker, std::string_v
                                                 "-" + std::to_string(generation) + ".wav");
   // The path travels as one UTF-8 field of a one-line request: a path that is not UTF-8 would
   // make the worker write one file and us read another, and a TAB or LF would break the line.
-  const std::string path_text = path.string();
+  const std::string path_text = path_to_utf8(path);
   if (!text::is_valid_utf8(path_text) || path_text.find_first_of("\t\n") != std::string::npos)
     return std::string(kUnusableTempPath);
 

@@ -45,7 +45,7 @@ TEST(EngineFolder, TakesCwPobDirUncheckedElseThePobFolderBesideTheProgram) {
 
   // CW_POB_DIR wins even when nothing is there.
   auto dir = engine_folder(std::string("/nowhere/engine"), Exe(root / "with" / "wickmere"));
-  EXPECT_EQ(std::get<fs::path>(dir), fs::path("/nowhere/engine"));
+  EXPECT_EQ(std::get<fs::path>(dir), fs::absolute("/nowhere/engine"));
   EXPECT_EQ(std::get<fs::path>(engine_folder(std::string("rel"), Exe(std::string("unreadable")))),
             fs::current_path() / "rel");
 

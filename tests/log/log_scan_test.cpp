@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "log/log_file.h"
 #include "log/log_scan.h"
+#include "log/log_scan_reader.h"
 #include "log_scan_reference.h"
 #include "log_test_support.h"
 
@@ -371,6 +375,173 @@ TEST(ScanLog, EnglishAndItalianLevelUpsAreTheSameCharacter) {
   EXPECT_EQ(list[0].level, 6u);
 }
 
+// What the scan must answer for a log: every line fed in turn, lines of kMaxLogLine bytes or
+// more left out, the last one with or without its line feed.
+std::vector<LogCharacter> feed_every_line(std::string_view log) {
+  CharacterScan direct;
+  size_t pos = 0;
+  while (pos < log.size()) {
+    const size_t lf = std::min(log.find('\n', pos), log.size());
+    std::string line(log.substr(pos, lf - pos));
+    if (line.size() < kMaxLogLine) {
+      while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+      direct.line(line);
+    }
+    pos = lf + 1;
+  }
+  return direct.finish();
+}
+
+// Filler lines that match no form, up to exactly `size` bytes.
+std::string filler(size_t size) {
+  std::string out;
+  while (out.size() < size) {
+    const size_t n = std::min<size_t>(size - out.size(), 120);
+    out.append(n - 1, 'f');
+    out += '\n';
+  }
+  return out;
+}
+
+// The reader takes the file a block at a time: every recognised form, with CR LF and LF ends,
+// is put across the end of the first block at every position it has.
+TEST(ScanLog, LinesAcrossTheEndOfABlockAreReadWhole) {
+  const std::string forms = login("10:00:00") + area("10:00:01", "G1_1") + passive("10:00:02", "n1") +
+                            trimmed(level_up("10:00:03", "Aria", 2)) + "\r\n" +
+                            trimmed(message("10:00:04", "You have received a Flask.")) + "\r\n" +
+                            message("10:00:05", "Aria has been slain.");
+  for (size_t shift = 0; shift <= forms.size(); ++shift) {
+    const std::string log = filler(kScanBuffer - shift) + forms + level_up("10:00:06", "Bram", 9);
+    const auto list = scan_text(log);
+    ASSERT_EQ(to_json(list), to_json(feed_every_line(log))) << "shift " << shift;
+    ASSERT_EQ(names(list), (Texts{"Aria", "Bram"})) << "shift " << shift;
+    ASSERT_TRUE(list[0].own) << "shift " << shift;
+  }
+}
+
+// Every search the processor can run finds the same markers as a byte-by-byte one, at every
+// position and beside near misses that pass the first test of two bytes.
+TEST(ScanLog, EveryMarkerSearchFindsWhatTheBytewiseOneFinds) {
+  const std::vector<std::string> pieces = {"] : ",
+                                           "] :x",
+                                           "Generating level ",
+                                           "Generating levex",
+                                           "Gxxxxxxxxxxxxv",
+                                           "Successfully ",
+                                           "Successfullyx",
+                                           "Sxxxxxxxxxxy",
+                                           "Async connecting to ",
+                                           "Asyncx",
+                                           "Axy",
+                                           "]",
+                                           "G",
+                                           "S",
+                                           "A",
+                                           "\n",
+                                           "xxxxxxx"};
+  std::mt19937 rng(7);
+  const auto searches = marker_searches();
+  ASSERT_EQ(searches.back().name, std::string("bytewise"));
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    while (text.size() < 1 + rng() % 300) text += pieces[rng() % pieces.size()];
+    const char* end = text.data() + text.size();
+    auto hits = [&](const MarkerSearch& s) {
+      std::vector<size_t> at;
+      for (const char* p = text.data(); (p = s.find(p, end)) != end; ++p)
+        at.push_back(static_cast<size_t>(p - text.data()));
+      return at;
+    };
+    const auto want = hits(searches.back());
+    for (const auto& s : searches) ASSERT_EQ(hits(s), want) << s.name << " in round " << round;
+  }
+}
+
+struct LongLineCase {
+  const char* what;
+  size_t before;  // bytes of other lines before the long one
+  size_t length;  // of the long line, without its line feed
+  bool last;      // the long line ends the file without a line feed
+  bool kept;
+};
+void PrintTo(const LongLineCase& p, std::ostream* os) { *os << p.what; }
+
+class LongLine : public ::testing::TestWithParam<LongLineCase> {};
+
+// A level-up at the end of a line of the given length, then a short one.
+TEST_P(LongLine, ALineOfTheBufferSizeOrMoreIsLeftOutAndTheNextOneRead) {
+  const auto& c = GetParam();
+  const std::string tail = " [INFO Client 1] : Aria (Monk) is now level 5";
+  const std::string head = "2025/03/01 10:00:00 ";
+  std::string log = filler(c.before) + head + std::string(c.length - head.size() - tail.size(), 'p') + tail;
+  if (!c.last) log += "\n" + level_up("10:00:01", "Bram", 9);
+  const auto list = scan_text(log);
+  EXPECT_EQ(to_json(list), to_json(feed_every_line(log)));
+  EXPECT_EQ(named(list, "Aria") != nullptr, c.kept);
+  EXPECT_EQ(named(list, "Bram") != nullptr, !c.last);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LongLine,
+    ::testing::Values(LongLineCase{"one_short_of_the_buffer", 0, kMaxLogLine - 1, false, true},
+                      LongLineCase{"the_buffer_size", 0, kMaxLogLine, false, false},
+                      LongLineCase{"across_two_blocks_one_short", 1000, kMaxLogLine - 1, false, true},
+                      LongLineCase{"across_two_blocks_the_buffer_size", 1000, kMaxLogLine, false, false},
+                      LongLineCase{"over_three_blocks", 1000, 2 * kMaxLogLine + 7, false, false},
+                      LongLineCase{"last_and_one_short", 1000, kMaxLogLine - 1, true, true},
+                      LongLineCase{"last_and_the_buffer_size", 1000, kMaxLogLine, true, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct ChangeCase {
+  const char* what;
+  std::function<std::string(const std::string& log)> after;  // the file's bytes once changed
+};
+void PrintTo(const ChangeCase& p, std::ostream* os) { *os << p.what; }
+
+class ChangedWhileRead : public ::testing::TestWithParam<ChangeCase> {};
+
+// The game writes on while the log is scanned, or starts a new one: after the first block has
+// been read the file is changed, and the scan answers what it read of the file as it was and
+// then as it is.
+TEST_P(ChangedWhileRead, TheScanReadsOnFromWhereItWas) {
+  std::string log;
+  for (int i = 0; log.size() < 3 * kScanBuffer; ++i)
+    log += level_up("10:00:00", "N" + std::to_string(i % 50), 1 + i / 50) + filler(400);
+  TempDir dir;
+  const std::string path = dir.write("Client.txt", log);
+  const std::string changed = GetParam().after(log);
+
+  SharedReadFile file;
+  ASSERT_EQ(file.open(path), "");
+  CharacterScan scan;
+  bool done = false;
+  const auto err = scan_log_file(scan, file, [&](uint64_t, size_t got) {
+    if (done || got == 0) return;
+    done = true;
+    if (changed.size() >= log.size()) {
+      dir.append(path, std::string_view(changed).substr(log.size()));
+    } else {
+      std::filesystem::resize_file(path, changed.size());
+    }
+  });
+  ASSERT_EQ(err, "");
+  // The first read took the first block whole, so what the scan saw is that block of the old
+  // bytes and the rest of the new.
+  const std::string seen =
+      log.substr(0, kScanBuffer) + (changed.size() > kScanBuffer ? changed.substr(kScanBuffer) : "");
+  EXPECT_EQ(to_json(scan.finish()), to_json(feed_every_line(seen)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangedWhileRead,
+    ::testing::Values(
+        ChangeCase{"grows", [](const std::string& log) { return log + level_up("11:00:00", "Late", 70); }},
+        ChangeCase{"shrinks_into_the_second_block",
+                   [](const std::string& log) { return log.substr(0, kScanBuffer + kScanBuffer / 2); }},
+        ChangeCase{"shrinks_below_what_was_read", [](const std::string& log) { return log.substr(0, 1000); }},
+        ChangeCase{"emptied", [](const std::string&) { return std::string(); }}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 TEST(ScanLog, LineEndsEncodingAndLongLines) {
   // CR LF endings, a broken byte in a name, a line longer than the read buffer, and a last
   // line without its line feed.
@@ -406,16 +577,7 @@ TEST(ScanLog, FilteredFileScanEqualsFeedingEveryLine) {
     log += "2025/03/01 10:" + std::to_string(10 + i % 50) + ":00 " + pad + " [INFO Client 1] " +
            bodies[rng() % bodies.size()] + (rng() % 5 == 0 ? "\r\n" : "\n");
   }
-  CharacterScan direct;
-  size_t pos = 0;
-  while (pos < log.size()) {
-    size_t lf = log.find('\n', pos);
-    std::string line = log.substr(pos, lf - pos);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    direct.line(line);
-    pos = lf + 1;
-  }
-  EXPECT_EQ(to_json(scan_text(log)), to_json(direct.finish()));
+  EXPECT_EQ(to_json(scan_text(log)), to_json(feed_every_line(log)));
 }
 
 // The scan keeps indexes (the latest non-party character, this login's list, the passives'

@@ -12,6 +12,9 @@ namespace {
 constexpr ULONG_PTR kHandoverTag = 0x57494B4D;
 
 HandoverReceiver* receiver_slot = nullptr;
+// What the first instance holds: the owned mutex and its hand-over window.
+HANDLE held_mutex = nullptr;
+HWND held_window = nullptr;
 
 LRESULT CALLBACK handover_proc(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_COPYDATA) {
@@ -52,8 +55,9 @@ InstanceRole claim_instance(std::string_view identifier, const std::string& mess
     cls.lpszClassName = window_name.c_str();
     RegisterClassExW(&cls);
     // A hidden top-level window rather than a message-only one, which FindWindowW cannot find.
-    CreateWindowExW(0, window_name.c_str(), window_name.c_str(), WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
-                    cls.hInstance, nullptr);
+    held_window = CreateWindowExW(0, window_name.c_str(), window_name.c_str(), WS_OVERLAPPED, 0, 0, 0, 0,
+                                  nullptr, nullptr, cls.hInstance, nullptr);
+    held_mutex = mutex;
     return InstanceRole::First;
   }
   if (mutex != nullptr) CloseHandle(mutex);
@@ -69,6 +73,17 @@ InstanceRole claim_instance(std::string_view identifier, const std::string& mess
   // Waits until the first instance's callback has run.
   SendMessageW(first, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
   return InstanceRole::HandedOver;
+}
+
+void release_instance() {
+  if (held_window != nullptr) DestroyWindow(held_window);
+  held_window = nullptr;
+  if (held_mutex != nullptr) {
+    ReleaseMutex(held_mutex);
+    CloseHandle(held_mutex);
+  }
+  held_mutex = nullptr;
+  receiver_slot = nullptr;
 }
 
 }  // namespace wm::shell

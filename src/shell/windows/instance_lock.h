@@ -29,4 +29,9 @@ std::wstring instance_window_class(std::string_view identifier);
 InstanceRole claim_instance(std::string_view identifier, const std::string& message,
                             HandoverReceiver receiver);
 
+// Lets a held lock go before the program starts itself again, so that the new process becomes
+// the first instance instead of handing its arguments to this one. Call it on the thread that
+// claimed the lock; without a lock it does nothing.
+void release_instance();
+
 }  // namespace wm::shell

@@ -87,6 +87,17 @@ TEST(EngineProcess, AnswersFromItsSourceFolderWithNumberedRequests) {
   EXPECT_FALSE((*second.value)["request"].contains("mainSocketGroup"));
 }
 
+TEST(EngineProcess, CwPobDirOutsideTheAnsiCodePageNamesTheEngineFolder) {
+  EngineFolder folder("answer");
+  _wputenv_s(L"CW_POB_DIR", folder.path().c_str());
+  auto options = options_for(folder.path());
+  options.locate_folder = nullptr;  // the program's own: CW_POB_DIR
+  auto outcome = PobEngine(options).calc_blocking("<x/>", std::nullopt);
+  _wputenv_s(L"CW_POB_DIR", L"");
+  ASSERT_TRUE(outcome.value) << outcome.error;
+  EXPECT_EQ(wm::path_from_utf8((*outcome.value)["cwd"].get<std::string>()), folder.path() / L"src");
+}
+
 TEST(EngineProcess, MissingInterpreterIsAStartError) {
   EngineFolder folder("answer");
   fs::remove(folder.path() / L"bin" / L"luajit.exe");

@@ -9,8 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/folders.h"
 #include "core/paths.h"
 #include "core/windows/wide.h"
+#include "speech/audio_decoder.h"
+#include "speech/playback.h"
 #include "speech/worker.h"
 
 namespace {
@@ -101,6 +104,30 @@ TEST_F(SystemVoice, MissingProgramIsAStartFailure) {
   EXPECT_TRUE(error->starts_with(wm::speech::kStartFailed)) << *error;
   EXPECT_GT(error->size(), std::string(wm::speech::kStartFailed).size());
   EXPECT_EQ(slot.warm(), error);
+}
+
+TEST_F(SystemVoice, TheSpeechFileGoesThroughATemporaryFolderOutsideTheAnsiCodePage) {
+  wchar_t saved[MAX_PATH] = {};
+  const bool had = GetEnvironmentVariableW(L"TMP", saved, MAX_PATH) > 0;
+  const fs::path temp = folder_ / L"Временные";
+  fs::create_directories(temp);
+  SetEnvironmentVariableW(L"TMP", temp.c_str());
+  const auto folder = wm::folders::private_temp();
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->parent_path(), temp);
+
+  wm::speech::WorkerSlot slot;
+  const auto error = wm::speech::speak_sapi_blocking(slot, "Ciao", std::nullopt, 7);
+  SetEnvironmentVariableW(L"TMP", had ? saved : nullptr);
+  // The host read back the very file the worker wrote: the decoder refused its four bytes.
+  std::string refused;
+  EXPECT_EQ(wm::speech::AudioDecoder::open({'R', 'I', 'F', 'F'}, refused), nullptr);
+  EXPECT_EQ(error, refused);
+  const fs::path file = *folder / (L"tallowmark-tts-" + std::to_wstring(GetCurrentProcessId()) + L"-7.wav");
+  const auto lines = recorded();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], wm::path_to_utf8(file) + "\tCiao");
+  EXPECT_FALSE(fs::exists(file)) << "the speech file is gone";
 }
 
 }  // namespace

@@ -12,23 +12,47 @@ namespace {
 
 using wm::speech::AudioDecoder;
 
-// A tone of the given length, in the test decoder's format.
+void put_le(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A tone of the given length as a 16-bit PCM WAV file, opened with the program's own decoder.
 std::unique_ptr<AudioDecoder> tone(uint32_t rate, uint32_t channels, double seconds) {
-  std::vector<uint8_t> bytes(8);
-  std::memcpy(bytes.data(), &rate, 4);
-  std::memcpy(bytes.data() + 4, &channels, 4);
-  const auto frames = static_cast<size_t>(rate * seconds);
-  for (size_t i = 0; i < frames; ++i)
-    for (uint32_t c = 0; c < channels; ++c) {
-      const float v =
-          static_cast<float>(0.2 * std::sin(2 * 3.14159265 * 440.0 * static_cast<double>(i) / rate));
-      const auto* p = reinterpret_cast<const uint8_t*>(&v);
-      bytes.insert(bytes.end(), p, p + 4);
-    }
+  const auto frames = static_cast<uint32_t>(rate * seconds);
+  const uint32_t data_size = frames * channels * 2;
+  std::vector<uint8_t> bytes;
+  for (char c : std::string("RIFF")) bytes.push_back(static_cast<uint8_t>(c));
+  put_le(bytes, 36 + data_size, 4);
+  for (char c : std::string("WAVEfmt ")) bytes.push_back(static_cast<uint8_t>(c));
+  put_le(bytes, 16, 4);
+  put_le(bytes, 1, 2);  // PCM
+  put_le(bytes, channels, 2);
+  put_le(bytes, rate, 4);
+  put_le(bytes, rate * channels * 2, 4);
+  put_le(bytes, channels * 2, 2);
+  put_le(bytes, 16, 2);
+  for (char c : std::string("data")) bytes.push_back(static_cast<uint8_t>(c));
+  put_le(bytes, data_size, 4);
+  for (uint32_t i = 0; i < frames; ++i) {
+    const auto v = static_cast<int16_t>(6000 * std::sin(2 * 3.14159265 * 440.0 * i / rate));
+    for (uint32_t c = 0; c < channels; ++c) put_le(bytes, static_cast<uint16_t>(v), 2);
+  }
   std::string error;
   auto out = AudioDecoder::open(std::move(bytes), error);
   EXPECT_TRUE(out) << error;
+  if (out) {
+    EXPECT_EQ(out->rate(), static_cast<int>(rate));
+    EXPECT_EQ(out->channels(), static_cast<int>(channels));
+    EXPECT_EQ(out->frames(), static_cast<int64_t>(frames));
+  }
   return out;
+}
+
+TEST(Wasapi, TextIsNoAudio) {
+  const std::string text = "Non sono un suono.\n";
+  std::string error;
+  EXPECT_EQ(AudioDecoder::open(std::vector<uint8_t>(text.begin(), text.end()), error), nullptr);
+  EXPECT_FALSE(error.empty());
 }
 
 TEST(Wasapi, ListsTheRenderDevicesByName) {
