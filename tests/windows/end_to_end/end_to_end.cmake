@@ -1,11 +1,9 @@
 # The Windows tree end to end, in one program: what a page sends goes through the dispatcher to
 # each subsystem's commands, and on to the Win32 back ends, the stand-ins above and real windows
-# and input under wine. Folders whose library is not built for Windows yet (the engine, the
-# account's session) are compiled in from their sources, as their own tests do.
+# and input under wine.
 file(GLOB WICKMERE_E2E_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.cpp")
-add_executable(test_windows_end_to_end ${WICKMERE_E2E_SOURCES} ${WICKMERE_BUILDS_WINDOWS_SOURCES}
-               "${CMAKE_SOURCE_DIR}/src/account/session.cpp" "${CMAKE_SOURCE_DIR}/src/account/access_cache.cpp")
-target_link_libraries(test_windows_end_to_end PRIVATE wickmere_price_check wickmere_windows wickmere_hotkeys wickmere_log wickmere_overlay wickmere_store wickmere_discord
+add_executable(test_windows_end_to_end ${WICKMERE_E2E_SOURCES})
+target_link_libraries(test_windows_end_to_end PRIVATE wickmere_builds wickmere_account wickmere_price_check wickmere_windows wickmere_hotkeys wickmere_log wickmere_overlay wickmere_store wickmere_discord
                       wickmere_keyring wickmere_shell wickmere_core wickmere_text PkgConfig::SODIUM GTest::gtest
                       GTest::gtest_main)
 target_include_directories(test_windows_end_to_end PRIVATE "${CMAKE_SOURCE_DIR}/tests/windows")
@@ -30,6 +28,7 @@ add_test(NAME windows_end_to_end COMMAND test_windows_end_to_end --gtest_brief=1
 add_test(NAME windows_end_to_end_no_detect COMMAND test_windows_end_to_end --gtest_brief=1
          --gtest_filter=EndToEndStandalone.* --no-detect)
 set_tests_properties(windows_end_to_end_input PROPERTIES RESOURCE_LOCK "windows-input;windows-clipboard")
-set_tests_properties(windows_shell_windows PROPERTIES RESOURCE_LOCK windows-clipboard)
+# The shell's own test opens dialogs in front and writes the clipboard: it keeps its input lock.
+set_tests_properties(windows_shell_windows PROPERTIES RESOURCE_LOCK "windows-input;windows-clipboard")
 set_tests_properties(windows_end_to_end_log_search PROPERTIES RESOURCE_LOCK windows-powershell)
 set_tests_properties(windows_end_to_end windows_discord_windows PROPERTIES RESOURCE_LOCK windows-discord-pipe)
