@@ -67,6 +67,9 @@ add_subdirectory(src/builds)
 add_subdirectory(src/account)
 add_subdirectory(src/speech)
 add_subdirectory(src/addons)
+# The composition root; its default wiring (linux/) is the GTK shell's, so the Windows program's
+# entry is not built here.
+add_subdirectory(src/app)
 
 include(CTest)
 if(BUILD_TESTING)
@@ -77,10 +80,4 @@ if(BUILD_TESTING)
   # It defines the GTest:: names itself.
   add_subdirectory("${WICKMERE_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
   add_subdirectory(tests/windows)
-endif()
-
-# The composition root needs every subsystem, so it builds once they all build for Windows. Its
-# default wiring (linux/) is the GTK shell's: the Windows program's entry is not built here.
-if(TARGET wickmere_builds AND TARGET wickmere_account AND TARGET wickmere_speech AND TARGET wickmere_addons)
-  add_subdirectory(src/app)
 endif()

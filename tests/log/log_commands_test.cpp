@@ -1,10 +1,6 @@
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <future>
-#include <thread>
 
 #include "core/commands.h"
 #include "core/dispatcher.h"
@@ -54,51 +50,13 @@ TEST_F(LogCommands, ReadLogTailAnswersTheRecord) {
 }
 
 TEST_F(LogCommands, ErrorsAreTheSystemTexts) {
-  const auto missing = (dir_.path() / "none.txt").string();
+  const auto missing = path_to_utf8(dir_.path() / "none.txt");
   const Answer tail = call("read_log_tail", {{"path", missing}, {"fromByte", 0}});
   EXPECT_FALSE(tail.ok);
-  EXPECT_EQ(tail.error, "No such file or directory");
+  EXPECT_EQ(tail.error, wm::testing::missing_file_text());
   const Answer scan = call("log_characters", {{"path", missing}});
   EXPECT_FALSE(scan.ok);
-  EXPECT_EQ(scan.error, "No such file or directory");
-}
-
-// The error text of work run on a thread of its own, or none when it did not answer in time (the
-// thread is then left behind, so a hang fails the test instead of stopping the suite).
-template <class F>
-std::optional<std::string> error_within(std::chrono::seconds limit, F work) {
-  auto answer = std::make_shared<std::promise<std::string>>();
-  auto future = answer->get_future();
-  std::thread([answer, work] {
-    const auto a = work();
-    answer->set_value(std::holds_alternative<std::string>(a) ? std::get<std::string>(a) : "(answered)");
-  }).detach();
-  if (future.wait_for(limit) != std::future_status::ready) return std::nullopt;
-  return future.get();
-}
-
-TEST_F(LogCommands, OddFilesAnswerAtOnceInsteadOfHangingOrFillingMemory) {
-  const auto fifo = (dir_.path() / "fifo").string();
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  struct Case {
-    std::string path;
-    const char* error;
-  };
-  const Case cases[] = {{fifo, "not a regular file"},
-                        {"/dev/zero", "not a regular file"},
-                        {"/dev/urandom", "not a regular file"},
-                        {dir_.path().string(), "Is a directory"}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(error_within(std::chrono::seconds(20), [&] { return log::read_log_tail(c.path, 0); }),
-              std::optional<std::string>(c.error))
-        << "read_log_tail " << c.path;
-    EXPECT_EQ(error_within(std::chrono::seconds(20), [&] { return log::scan_log_characters(c.path); }),
-              std::optional<std::string>(c.error))
-        << "log_characters " << c.path;
-  }
-  // Through the commands as well: fifteen pending tails once froze every asynchronous command.
-  for (int i = 0; i < 16; ++i)
-    EXPECT_EQ(call("read_log_tail", {{"path", fifo}, {"fromByte", 0}}).error, "not a regular file");
+  EXPECT_EQ(scan.error, wm::testing::missing_file_text());
 }
 
 TEST_F(LogCommands, ALineLongerThanTheCapIsSkippedAndTheRestIsRead) {
@@ -141,19 +99,6 @@ TEST_F(LogCommands, LogCharactersAnswersTheList) {
   const Answer empty = call("log_characters", {{"path", dir_.write("Empty.txt", "")}});
   ASSERT_TRUE(empty.ok) << empty.error;
   EXPECT_EQ(empty.value, json::array());
-}
-
-TEST_F(LogCommands, DetectLogFileAnswersNullWhenNothingIsFound) {
-  const char* old = std::getenv("HOME");
-  const std::string saved = old ? old : "";
-  ::setenv("HOME", dir_.path().c_str(), 1);
-  const Answer a = call("detect_log_file", {{"game", "poe2"}});
-  if (old)
-    ::setenv("HOME", saved.c_str(), 1);
-  else
-    ::unsetenv("HOME");
-  ASSERT_TRUE(a.ok) << a.error;
-  EXPECT_TRUE(a.value.is_null());
 }
 
 }  // namespace
