@@ -2,11 +2,11 @@
 
 #include "addons/addon_list.h"
 #include "addons/bridge.h"
-#include "core/paths.h"
 #include "addons/install.h"
 #include "addons/manifest.h"
 #include "addons/panel.h"
 #include "addons/registry.h"
+#include "core/paths.h"
 
 namespace wm {
 

@@ -5,9 +5,9 @@
 
 #include "addons/extract.h"
 #include "addons/manifest.h"
-#include "core/paths.h"
 #include "addons/package_fs.h"
 #include "addons/registry.h"
+#include "core/paths.h"
 #include "store/settings_store.h"
 
 namespace wm::addons {

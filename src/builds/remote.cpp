@@ -91,8 +91,9 @@ bool is_paste_build_id(std::string_view id) {
 RemoteEnv remote_env() {
   RemoteEnv env;
   const auto cw_builds_url = environment_utf8("CW_BUILDS_URL");
-  env.list_url = builds_list_url(cw_builds_url ? cw_builds_url->c_str() : nullptr,
-                                 without_trailing_slash(WICKMERE_MAKER_SITE_URL) + "/wp-content/uploads/wickmere/builds-v1");
+  env.list_url = builds_list_url(
+      cw_builds_url ? cw_builds_url->c_str() : nullptr,
+      without_trailing_slash(WICKMERE_MAKER_SITE_URL) + "/wp-content/uploads/wickmere/builds-v1");
   env.paste_base = WICKMERE_BUILD_PASTE_URL;
 #ifdef WICKMERE_TEST_FAULTS
   // Test builds only: the end-to-end tests point the paste service at a loopback server.

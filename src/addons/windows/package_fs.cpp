@@ -45,13 +45,16 @@ class Handle {
 // The folder itself, held so that it cannot be renamed or removed; none when it is a link or
 // not a folder.
 Handle open_folder(const fs::path& path, std::string& error) {
-  Handle dir(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  Handle dir(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!dir.ok()) return error = last_error(), Handle();
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(dir.get(), &info)) return error = last_error(), Handle();
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return error = win::error_text(ERROR_CANT_RESOLVE_FILENAME), Handle();
-  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return error = win::error_text(ERROR_DIRECTORY), Handle();
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    return error = win::error_text(ERROR_CANT_RESOLVE_FILENAME), Handle();
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return error = win::error_text(ERROR_DIRECTORY), Handle();
   return dir;
 }
 
@@ -87,7 +90,8 @@ class HandleWriter final : public PackageWriter {
     return std::nullopt;
   }
 
-  std::unique_ptr<PackageFile> create_file(const std::vector<std::string>& parts, std::string& error) override {
+  std::unique_ptr<PackageFile> create_file(const std::vector<std::string>& parts,
+                                           std::string& error) override {
     if (parts.empty()) return error = "empty path", nullptr;
     std::vector<Handle> chain;
     const auto dir = walk(parts, parts.size() - 1, chain, error);
@@ -102,7 +106,8 @@ class HandleWriter final : public PackageWriter {
     if (!GetFileInformationByHandle(file.get(), &info)) return error = last_error(), nullptr;
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
       return error = win::error_text(ERROR_CANT_RESOLVE_FILENAME), nullptr;
-    if (GetFileType(file.get()) != FILE_TYPE_DISK) return error = win::error_text(ERROR_INVALID_NAME), nullptr;
+    if (GetFileType(file.get()) != FILE_TYPE_DISK)
+      return error = win::error_text(ERROR_INVALID_NAME), nullptr;
     if (!SetEndOfFile(file.get())) return error = last_error(), nullptr;
     return std::make_unique<HandleFile>(std::move(file));
   }
@@ -177,8 +182,10 @@ std::optional<std::string> swap_into_place(const fs::path& staging, const fs::pa
 }
 
 std::optional<std::string> write_file_atomically(const fs::path& path, std::string_view bytes) {
-  const fs::path temp = path.parent_path() / (L"." + path.filename().native() + L"." + random_suffix(8) + L".tmp");
-  Handle handle(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const fs::path temp =
+      path.parent_path() / (L"." + path.filename().native() + L"." + random_suffix(8) + L".tmp");
+  Handle handle(
+      CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle.ok()) return last_error();
   HandleFile file(std::move(handle));
   std::optional<std::string> error = file.write(bytes);

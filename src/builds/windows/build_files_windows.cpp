@@ -103,8 +103,8 @@ std::variant<std::vector<BuildFileEntry>, std::string> list_build_files(const st
   std::vector<BuildFileEntry> entries;
   WIN32_FIND_DATAW found{};
   Find listing;
-  listing.h = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
-                               FIND_FIRST_EX_LARGE_FETCH);
+  listing.h = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                               nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (listing.h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return entries;

@@ -30,7 +30,8 @@ TEST_F(AddonPathsWindows, ManifestRegistryAndPanelUnderCyrillicNames) {
   EXPECT_EQ(panel.value["code"], "export default 2;");
 
   write_file(env.root() / L"Документы" / L"реестр.json", R"({"packages":[{"id":"p"}]})");
-  auto registry = call("addons_load_registry", {{"path", path_to_utf8(env.root() / L"Документы" / L"реестр.json")}});
+  auto registry =
+      call("addons_load_registry", {{"path", path_to_utf8(env.root() / L"Документы" / L"реестр.json")}});
   ASSERT_TRUE(registry.ok) << registry.error;
   EXPECT_EQ(registry.value[0]["id"], "p");
 }

@@ -51,7 +51,7 @@ class BuildFilesWindows : public ::testing::Test {
 };
 
 TEST_F(BuildFilesWindows, ListsBuildFilesNewestFirstUnderNamesOutsideTheAnsiCodePage) {
-  set_time(write(L"a.build", R"({"author":"  Ada ","ascendancy":""})"), 1'760'000'000);  // 10:00
+  set_time(write(L"a.build", R"({"author":"  Ada ","ascendancy":""})"), 1'760'000'000);     // 10:00
   set_time(write(L"b.BUILD", R"({"author":"Bram","ascendancy":"Titan"})"), 1'760'003'600);  // 11:00
   set_time(write(L"c.json", "{}"), 1'760'007'200);
   set_time(write(L"Ангел.Build", R"({"author":"Иван","ascendancy":"Chronomancer"})"), 1'760'001'800);
@@ -78,7 +78,7 @@ TEST_F(BuildFilesWindows, ListsBuildFilesNewestFirstUnderNamesOutsideTheAnsiCode
       {L"勇者\U0001F525.build", "勇者\U0001F525", 1'759'000'000'000, std::nullopt, std::nullopt},
       {L"array.build", "array", 1'758'000'000'000, std::nullopt, std::nullopt},
       {L"big.build", "big", 1'757'000'000'000, std::nullopt, std::nullopt},  // over 4 MiB: not read
-      {L"old.build", "old", 0, "Old", std::nullopt},                           // before the epoch
+      {L"old.build", "old", 0, "Old", std::nullopt},                         // before the epoch
   };
   ASSERT_EQ(entries.size(), std::size(want));
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -120,9 +120,10 @@ TEST_F(BuildFilesWindows, AFolderThatCannotBeListedIsTheSystemsError) {
 
 TEST_F(BuildFilesWindows, ReadTextFileRefusesWhatIsNotARegularUtf8FileWithinTheCap) {
   // A pipe with a waiting server: opening it succeeds, reading it would wait for ever.
-  const std::wstring pipe_name = L"\\\\.\\pipe\\wickmere-build-files-" + std::to_wstring(GetCurrentProcessId());
-  const HANDLE server = CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 4096, 4096,
-                                         0, nullptr);
+  const std::wstring pipe_name =
+      L"\\\\.\\pipe\\wickmere-build-files-" + std::to_wstring(GetCurrentProcessId());
+  const HANDLE server =
+      CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
   const auto huge = write(L"huge.build", "");
   fs::resize_file(huge, kMaxTextFile + 1);
