@@ -1,13 +1,12 @@
 #include "app/startup.h"
 
-#include <pthread.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
 
+#include "app/context_thread.h"
 #include "core/crash_log.h"
 #include "core/dispatcher.h"
 #include "overlay/overlay_state.h"
@@ -18,42 +17,18 @@ namespace wm {
 
 namespace {
 
-struct ContextJob {
-  const std::function<shell::Context()>* build = nullptr;
+// Builds the context on its own 8 MiB thread while this one waits; none when it faulted.
+std::optional<shell::Context> build_context_on_thread(const std::function<shell::Context()>& build) {
   std::optional<shell::Context> context;
-};
-
-void* build_context_thread(void* arg) {
-  auto* job = static_cast<ContextJob*>(arg);
-  // Named from inside: a name set by the creator could arrive after the work has begun.
-  pthread_setname_np(pthread_self(), kContextThreadName);
-  FaultSignalStack signal_stack;
-  try {
+  const bool ok = run_on_context_thread([&] {
 #ifdef WICKMERE_TEST_FAULTS
     if (const char* f = std::getenv("WICKMERE_TEST_FAULT"); f != nullptr && std::strcmp(f, "context") == 0)
       fault("test fault while generating the application context");
 #endif
-    job->context = *job->build ? (*job->build)() : shell::Context{};
-  } catch (...) {
-    report_fault(std::current_exception());
-    job->context.reset();
-  }
-  return nullptr;
-}
-
-// Builds the context on its own 8 MiB thread while this one waits; none when it faulted.
-std::optional<shell::Context> build_context_on_thread(const std::function<shell::Context()>& build) {
-  ContextJob job;
-  job.build = &build;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  int rc = pthread_attr_setstacksize(&attr, kContextThreadStack);
-  pthread_t thread{};
-  if (rc == 0) rc = pthread_create(&thread, &attr, build_context_thread, &job);
-  pthread_attr_destroy(&attr);
-  if (rc != 0) fault(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
-  pthread_join(thread, nullptr);
-  return std::move(job.context);
+    context = build ? build() : shell::Context{};
+  });
+  if (!ok) context.reset();
+  return context;
 }
 
 int shell_failure(const std::string& shell_name, const std::string& error) {
