@@ -3,9 +3,10 @@ import { defineConfig } from 'vite';
 import { paraglideVitePlugin } from '@inlang/paraglide-js';
 import { paraglideOptions } from './src/lib/i18n/paraglide-options.js';
 import { fontFiles, woff2Only } from './scripts/fonts.mjs';
+import { waitingRing } from './scripts/waiting-ring.mjs';
 
 export default defineConfig({
-  plugins: [fontFiles(), paraglideVitePlugin(paraglideOptions), sveltekit()],
+  plugins: [fontFiles(), waitingRing(), paraglideVitePlugin(paraglideOptions), sveltekit()],
   // The web view loads WOFF2; the font packages' WOFF fallbacks would only be packed unused.
   css: { postcss: { plugins: [woff2Only()] } },
   // Component tests mount Svelte's client runtime.
