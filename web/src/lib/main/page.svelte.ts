@@ -42,7 +42,6 @@ import { CT_OPACITY_DEFAULT, parseClickThroughOpacity } from './opacity';
 
 export const OVERLAY_POLL_MS = 1000;
 export const LOG_POLL_MS = 2000;
-const LOG_POLL_TICKS = LOG_POLL_MS / OVERLAY_POLL_MS;
 export const UPDATE_CHECK_MS = 7_200_000;
 export const REMOTE_BUILDS_MS = 7_200_000;
 export const BUILD_HOLD_MS = 8000;
@@ -186,14 +185,8 @@ export class MainPageState {
     void this.#loadBuildFolder();
     features.registerHotkeys(this);
     void this.pollOverlayStatus();
-    // One timer serves both polls, the log's pass coming on every second tick: two timers of
-    // their own would wake the page twice where once does.
-    let ticks = 0;
-    this.#every(OVERLAY_POLL_MS, () => {
-      void this.pollOverlayStatus();
-      ticks += 1;
-      if (ticks % LOG_POLL_TICKS === 0) features.pollLog(this);
-    });
+    this.#every(OVERLAY_POLL_MS, () => void this.pollOverlayStatus());
+    this.#every(LOG_POLL_MS, () => features.pollLog(this));
     features.checkForUpdates(this);
     this.#every(UPDATE_CHECK_MS, () => features.checkForUpdates(this));
     const win = getCurrentWindow();
