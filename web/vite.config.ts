@@ -4,9 +4,16 @@ import { paraglideVitePlugin } from '@inlang/paraglide-js';
 import { paraglideOptions } from './src/lib/i18n/paraglide-options.js';
 import { fontFiles, woff2Only } from './scripts/fonts.mjs';
 import { asciiScripts } from './scripts/ascii-scripts.mjs';
+import { waitingRing } from './scripts/waiting-ring.mjs';
 
 export default defineConfig({
-  plugins: [fontFiles(), paraglideVitePlugin(paraglideOptions), sveltekit(), asciiScripts()],
+  plugins: [
+    fontFiles(),
+    waitingRing(),
+    paraglideVitePlugin(paraglideOptions),
+    sveltekit(),
+    asciiScripts(),
+  ],
   // The web view loads WOFF2; the font packages' WOFF fallbacks would only be packed unused.
   css: { postcss: { plugins: [woff2Only()] } },
   // Scripts in ASCII alone (see scripts/ascii-scripts.mjs).

@@ -2,12 +2,12 @@
 // same run: the waiting screen and the main page, each over BENCH_IDLE_SECONDS (default 60).
 //   tools/with-display.sh bash -c 'cd e2e && npm run bench:idle'
 // The content of the bare window is a snapshot of the program's page: its markup and style
-// sheets, with the files they use taken from web/build, and no script but the one that steps
-// the waiting indicator as the page does. CPU is the user and
-// system time of every process of the program (host, web and network processes) or of the bare
-// window; the X server's own is not counted. The bare window draws under the program's render
-// policy (without compositing on a machine without a GPU). BENCH_COMPOSITING=0 runs both with
-// WebKit's compositing mode off (WEBKIT_DISABLE_COMPOSITING_MODE=1) whatever the machine.
+// sheets, with the files they use taken from web/build, and no script: the waiting indicator is
+// an animated image, which the engine steps in the bare window as in the program. CPU is the
+// user and system time of every process of the program (host, web and network processes) or of
+// the bare window; the X server's own is not counted. The bare window draws under the program's
+// render policy (without compositing on a machine without a GPU). BENCH_COMPOSITING=0 runs both
+// with WebKit's compositing mode off (WEBKIT_DISABLE_COMPOSITING_MODE=1) whatever the machine.
 import { readFileSync, writeFileSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -106,20 +106,6 @@ async function snapshot(app, name) {
         const style = document.createElement('style');
         style.textContent = texts.join('\n');
         root.querySelector('head').append(style);
-        // A stepped indicator keeps stepping, as the page's own script does it (stepper.ts:
-        // eight steps a turn, four a second).
-        if (root.querySelector('.waiting-spinner[data-step]')) {
-          const script = document.createElement('script');
-          script.textContent = `
-          const s = document.querySelector('.waiting-spinner');
-          let step = 0;
-          setInterval(() => {
-            if (document.visibilityState !== 'visible') return;
-            step = (step + 1) % 8;
-            s.style.transform = 'rotate(' + step * 45 + 'deg)';
-          }, 250);`;
-          root.querySelector('body').append(script);
-        }
         done('<!doctype html>\n' + root.outerHTML);
       },
       (e) => done(`error: ${e}`),

@@ -1,21 +1,28 @@
-// The waiting screen's indicator: a few steps a second, no endless animation for the engine to
-// repaint on every frame, and still while the page is hidden or motion is unwelcome.
+// The waiting screen's indicator: an image the engine steps by itself (no script timer, no
+// endless animation for the engine to repaint on every frame), standing still while the page is
+// hidden or motion is unwelcome.
+import type { Page } from '@playwright/test';
 import { test, expect, pauseClock } from './fixtures';
 
 const spinner = '.waiting-screen .waiting-spinner';
 
-test('the indicator turns in steps and runs no endless animation', async ({ page, host }) => {
+// Whether the ring shows its turning image (an animated PNG, with its animation control chunk)
+// rather than the still one.
+function turning(page: Page): Promise<boolean> {
+  return page.locator(spinner).evaluate((el) => {
+    const data = /base64,([^")]+)/.exec(getComputedStyle(el).maskImage)?.[1];
+    if (!data) throw new Error('the ring has no image');
+    return atob(data).includes('acTL');
+  });
+}
+
+test('the indicator turns by itself and runs no endless animation', async ({ page, host }) => {
   await pauseClock(page);
   await host.install();
   await page.goto('/');
   await expect(page.locator(spinner)).toBeVisible();
+  expect(await turning(page)).toBe(true);
   expect(await page.evaluate(() => document.getAnimations().length)).toBe(0);
-  const seen = new Set<string>();
-  for (let i = 0; i < 8; i++) {
-    await page.clock.runFor(250);
-    seen.add((await page.locator(spinner).getAttribute('data-step'))!);
-  }
-  expect(seen.size).toBe(8);
 });
 
 test('the indicator stands still while the page is hidden', async ({ page, host }) => {
@@ -33,17 +40,15 @@ test('the indicator stands still while the page is hidden', async ({ page, host 
   await host.install();
   await page.goto('/');
   await expect(page.locator(spinner)).toBeVisible();
-  await page.evaluate(() =>
-    (window as unknown as { setVisibility: (s: string) => void }).setVisibility('hidden'),
-  );
-  const before = await page.locator(spinner).getAttribute('data-step');
-  await page.clock.runFor(2000);
-  await expect(page.locator(spinner)).toHaveAttribute('data-step', before!);
-  await page.evaluate(() =>
-    (window as unknown as { setVisibility: (s: string) => void }).setVisibility('visible'),
-  );
-  await page.clock.runFor(250);
-  await expect(page.locator(spinner)).not.toHaveAttribute('data-step', before!);
+  const setVisibility = (s: string) =>
+    page.evaluate(
+      (s) => (window as unknown as { setVisibility: (s: string) => void }).setVisibility(s),
+      s,
+    );
+  await setVisibility('hidden');
+  await expect.poll(() => turning(page)).toBe(false);
+  await setVisibility('visible');
+  await expect.poll(() => turning(page)).toBe(true);
 });
 
 test.describe('with reduced motion', () => {
@@ -53,8 +58,7 @@ test.describe('with reduced motion', () => {
     await host.install();
     await page.goto('/');
     await expect(page.locator(spinner)).toBeVisible();
-    await page.clock.runFor(2000);
-    await expect(page.locator(spinner)).toHaveAttribute('data-step', '0');
+    expect(await turning(page)).toBe(false);
     expect(await page.evaluate(() => document.getAnimations().length)).toBe(0);
   });
 });
