@@ -97,6 +97,10 @@ class Window {
   virtual Result<bool> is_decorated() { return Result<bool>::failure(unsupported("is_decorated")); }
   virtual Result<bool> is_resizable() { return Result<bool>::failure(unsupported("is_resizable")); }
   virtual Result<std::string> title() { return Result<std::string>::failure(unsupported("title")); }
+
+  // The system's own handle of the window (on Windows an HWND's value), for the few system
+  // calls the shell does not make itself; none where the shell cannot give one.
+  virtual std::optional<int64_t> native_handle() { return std::nullopt; }
 };
 
 // What a new window is made with. Sizes are logical pixels unless said otherwise.

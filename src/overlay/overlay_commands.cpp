@@ -10,6 +10,7 @@
 #include "core/command_line.h"
 #include "core/folders.h"
 #include "core/paths.h"
+#include "overlay/capture_hiding.h"
 #include "overlay/checks.h"
 #include "overlay/discovery.h"
 #include "text/utf8.h"
@@ -279,10 +280,12 @@ void register_overlay_commands(CommandTable& table) {
     return Answer::success(ov::focus_window(*ws, *window));
   });
   table.add("set_capture_hidden", Runs::MainThread, [](CommandContext& ctx) {
-    // X11 has no way to keep a window out of screen captures: the flag is kept for the widget
-    // windows that read it, and nothing else happens.
+    // The flag is for widget windows opened later; the ones open now are changed here, after
+    // the flag's lock is released. A window that cannot be changed is left as it is.
     const bool hidden = ctx.args.boolean("hidden");
     overlay_state(ctx.app)->set_capture_hidden(hidden);
+    for (const auto& window : ctx.app.windows())
+      if (window) ov::set_window_capture_hidden(*window, hidden);
     return Answer::success();
   });
   table.add("set_overlay_triggers", Runs::MainThread, [](CommandContext& ctx) {

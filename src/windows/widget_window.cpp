@@ -4,6 +4,7 @@
 #include <limits>
 #include <mutex>
 
+#include "overlay/capture_hiding.h"
 #include "overlay/overlay_services.h"
 #include "windows/window_bounds.h"
 
@@ -123,9 +124,7 @@ shell::Answer create_widget_window(shell::App& app, const WidgetWindowRequest& r
   if (const auto target = widget_target(request, game_window))
     place(*window, app, *target, widget_size(request.widget));
 
-  // X11 has no way to keep a window out of screen captures: the flag is read and kept, and
-  // a new widget is captured like any other window.
-  (void)overlay.capture_hidden();
+  if (overlay.capture_hidden()) wm::overlay::set_window_capture_hidden(*window, true);
 
   if (overlay.click_through()) (void)window->set_ignore_cursor_events(true);
   return shell::Answer::success();

@@ -217,8 +217,11 @@ TEST_F(OverlayCommands, TriggerChordsDecodeStrictlyAndAFailureKeepsThePreviousLi
 }
 
 TEST_F(OverlayCommands, CaptureHidingKeepsTheFlagAndCopyTextGoesToTheShellsClipboard) {
+  // The main window here has no native handle: it is skipped, and the command still answers.
   EXPECT_EQ(call(R"({"cmd":"set_capture_hidden","args":{"hidden":true}})").value, json(nullptr));
   EXPECT_TRUE(state->capture_hidden());
+  EXPECT_EQ(call(R"({"cmd":"set_capture_hidden","args":{"hidden":false}})").value, json(nullptr));
+  EXPECT_FALSE(state->capture_hidden());
   // The fake shell has no clipboard: its error text is the answer.
   EXPECT_EQ(call(R"({"cmd":"copy_text","args":{"text":"a"}})").error, "the clipboard is not available");
 }

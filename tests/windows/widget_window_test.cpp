@@ -208,7 +208,7 @@ TEST_F(CreateWidgetWindow, SameScaleNeedsOneMove) {
 
 TEST_F(CreateWidgetWindow, ClickThroughAppliesToTheNewWindow) {
   overlay.set_click_through(true);
-  overlay.set_capture_hidden(true);  // kept, but nothing on this platform hides a window from capture
+  overlay.set_capture_hidden(true);  // the fake's windows have no native handle: nothing is asked
   ASSERT_TRUE(create({"widget-foo", "foo", {}, {}}).ok);
   EXPECT_EQ(app.window("widget-foo")->changes(), (Calls{"set_ignore_cursor_events true"}));
 }

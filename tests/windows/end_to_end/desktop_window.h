@@ -1,6 +1,6 @@
-// The program's main window as the shell's window calls reach it, on a plain top-level window
-// of this process in place of the web view's, and the mock shell that answers it for "main" and
-// keeps its clipboard on the system's.
+// The program's windows as the shell's window calls reach them, on plain top-level windows of
+// this process in place of the web views', and the mock shell that answers them for "main" and
+// the widget windows and keeps its clipboard on the system's.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/mock_runtime.h"
 #include "shell/windows/clipboard.h"
@@ -30,10 +32,10 @@ inline LRESULT CALLBACK own_window_proc(HWND window, UINT message, WPARAM w, LPA
   return DefWindowProcW(window, message, w, l);
 }
 
-// The program's main window as the shell's window calls reach it, on a plain top-level window.
+// One of the program's windows as the shell's window calls reach it, on a plain top-level window.
 class DesktopWindow : public shell::Window {
  public:
-  DesktopWindow() {
+  explicit DesktopWindow(std::string label = "main") : label_(std::move(label)) {
     WNDCLASSEXW cls{};
     cls.cbSize = sizeof(cls);
     cls.lpfnWndProc = own_window_proc;
@@ -51,7 +53,7 @@ class DesktopWindow : public shell::Window {
     return static_cast<shell::NativeWindow>(reinterpret_cast<intptr_t>(hwnd_));
   }
 
-  std::string label() const override { return "main"; }
+  std::string label() const override { return label_; }
   Status show() override { return done(ShowWindow(hwnd_, SW_SHOW) >= 0); }
   Status hide() override { return done(ShowWindow(hwnd_, SW_HIDE) >= 0); }
   Status close() override { return done(PostMessageW(hwnd_, WM_CLOSE, 0, 0)); }
@@ -86,6 +88,7 @@ class DesktopWindow : public shell::Window {
     return shell::Result<shell::Monitor>::failure(unsupported("current_monitor"));
   }
   shell::Result<double> scale_factor() override { return shell::Result<double>::success(1.0); }
+  std::optional<int64_t> native_handle() override { return native(); }
 
  private:
   static Status done(bool ok) { return ok ? shell::ok_status() : shell::error_status("the system refused"); }
@@ -94,15 +97,34 @@ class DesktopWindow : public shell::Window {
     GetWindowRect(hwnd_, &r);
     return r;
   }
+  std::string label_;
   HWND hwnd_ = nullptr;
 };
 
-// The mock shell with the real window as its main window.
+// The mock shell with real windows as its main window and its widget windows; its other
+// windows are the mock's, which have no native handle.
 class DesktopApp : public shell::mock::MockApp {
  public:
   using MockApp::MockApp;
   std::shared_ptr<shell::Window> get_window(const std::string& label) override {
-    return label == "main" ? main_ : MockApp::get_window(label);
+    if (label == "main") return main_;
+    for (const auto& widget : widgets_)
+      if (widget->label() == label) return widget;
+    return MockApp::get_window(label);
+  }
+  std::vector<std::shared_ptr<shell::Window>> windows() override {
+    std::vector<std::shared_ptr<shell::Window>> all{main_};
+    all.insert(all.end(), widgets_.begin(), widgets_.end());
+    for (auto& window : MockApp::windows()) all.push_back(std::move(window));
+    return all;
+  }
+  shell::Result<std::shared_ptr<shell::Window>> create_window(const shell::WindowOptions& options) override {
+    if (!options.label.starts_with("widget-")) return MockApp::create_window(options);
+    if (get_window(options.label))
+      return shell::Result<std::shared_ptr<shell::Window>>::failure("a window with label `" + options.label +
+                                                                    "` already exists");
+    widgets_.push_back(std::make_shared<DesktopWindow>(options.label));
+    return shell::Result<std::shared_ptr<shell::Window>>::success(widgets_.back());
   }
   std::shared_ptr<DesktopWindow> main() const { return main_; }
   // The system clipboard, as the shell's clipboard calls reach it on Windows.
@@ -115,6 +137,7 @@ class DesktopApp : public shell::mock::MockApp {
 
  private:
   std::shared_ptr<DesktopWindow> main_ = std::make_shared<DesktopWindow>();
+  std::vector<std::shared_ptr<DesktopWindow>> widgets_;  // main thread
 };
 
 }  // namespace wm::end_to_end

@@ -2,7 +2,8 @@
 // "Path of Exile 2") is found and attached through the overlay commands; the program's window,
 // a real top-level window here in place of the web view's, is laid over it and made
 // click-through, and a click sent as input reaches the game below; a trigger chord sent as
-// input fires once, and only while the game is in front.
+// input fires once, and only while the game is in front. Hiding from screen captures reaches
+// every open window of the program and every widget opened while it is on.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/command_line.h"
 #include "end_to_end/desktop_window.h"
@@ -20,6 +23,8 @@
 #include "overlay/overlay_commands.h"
 #include "overlay/overlay_services.h"
 #include "overlay/overlay_state.h"
+#include "overlay/windows/capture_hiding_win32.h"
+#include "windows/widget_window.h"
 
 #ifndef WICKMERE_FAKE_GAME
 #error "the build names the fake game"
@@ -221,16 +226,58 @@ TEST(EndToEndStandalone, TheNoDetectSwitchOnTheCommandLineMeansNoDetection) {
   set_command_line({});
 }
 
-TEST(EndToEndCaptureAffinity, HidingFromCapturesAsksTheSystemForTheRightAffinity) {
+// What the system is asked for each window, in order; the main window's call is refused.
+std::vector<std::pair<shell::NativeWindow, uint32_t>> affinities_asked;
+shell::NativeWindow refusing_window = 0;
+int record_affinity(shell::NativeWindow window, uint32_t affinity) {
+  affinities_asked.emplace_back(window, affinity);
+  return window == refusing_window ? 0 : 1;
+}
+
+TEST(EndToEndCaptureHiding, OpenWindowsAndWidgetsOpenedLaterAreKeptOutOfCaptures) {
   // The system call is a stub under wine: only what is asked of it is checked.
-  static std::vector<std::pair<shell::NativeWindow, uint32_t>> asked;
-  const auto record = [](shell::NativeWindow window, uint32_t affinity) -> int {
-    asked.emplace_back(window, affinity);
-    return 1;
+  struct Recording {
+    Recording() { overlay::set_capture_affinity_setter(record_affinity); }
+    ~Recording() {
+      overlay::set_capture_affinity_setter(nullptr);
+      refusing_window = 0;
+      affinities_asked.clear();
+    }
+  } recording;
+  Scratch config(L"capture");
+  Host<DesktopApp> host(config.path(), register_overlay_commands);
+  auto state = std::make_shared<OverlayState>();
+  host.app().states().manage(state);
+  auto& app = host.app();
+  const auto open_widget = [&](const std::string& kind) {
+    EXPECT_TRUE(create_widget_window(app, {"widget-" + kind, kind, 10.0, 10.0}, *state, std::nullopt).ok);
+    const auto window = app.get_window("widget-" + kind);
+    return window ? window->native_handle().value_or(0) : 0;
   };
-  EXPECT_TRUE(shell::set_hidden_from_capture(7, true, record));
-  EXPECT_TRUE(shell::set_hidden_from_capture(7, false, record));
-  EXPECT_EQ(asked, (std::vector<std::pair<shell::NativeWindow, uint32_t>>{{7, 0x11}, {7, 0}}));
+  using Asked = std::vector<std::pair<shell::NativeWindow, uint32_t>>;
+
+  // A widget opened while hiding is off is left alone; a window without a native handle is
+  // skipped; a refused call stops nothing.
+  const shell::NativeWindow own = app.main()->native(), first = open_widget("first");
+  ASSERT_NE(first, 0);
+  shell::WindowOptions plain;
+  plain.label = "plain";
+  ASSERT_TRUE(app.create_window(plain).ok());
+  EXPECT_TRUE(affinities_asked.empty());
+  refusing_window = own;
+  for (const bool hidden : {true, false}) {
+    const Answer answer = host.call("set_capture_hidden", {{"hidden", hidden}});
+    EXPECT_TRUE(answer.ok) << answer.error;
+    EXPECT_EQ(answer.value, json(nullptr));
+  }
+  EXPECT_EQ(affinities_asked, (Asked{{own, 0x11}, {first, 0x11}, {own, 0}, {first, 0}}));
+
+  // A widget opened while hiding is on is kept out from the start.
+  EXPECT_TRUE(host.call("set_capture_hidden", {{"hidden", true}}).ok);
+  affinities_asked.clear();
+  const shell::NativeWindow second = open_widget("second");
+  EXPECT_EQ(affinities_asked, (Asked{{second, 0x11}}));
+  EXPECT_TRUE(state->capture_hidden());
 }
 
 }  // namespace
