@@ -47,7 +47,11 @@ if(WICKMERE_MINGW_SNDFILE)
   add_library(PkgConfig::SNDFILE STATIC IMPORTED GLOBAL)
   set_target_properties(PkgConfig::SNDFILE PROPERTIES
     IMPORTED_LOCATION "${WICKMERE_MINGW_SNDFILE}/lib/libsndfile.a"
-    INTERFACE_INCLUDE_DIRECTORIES "${WICKMERE_MINGW_SNDFILE}/include")
+    INTERFACE_INCLUDE_DIRECTORIES "${WICKMERE_MINGW_SNDFILE}/include"
+    # Its MP3 decoder and encoder, which tools/windows-deps.sh puts beside it (mpg123 uses
+    # the shell path helpers).
+    INTERFACE_LINK_LIBRARIES
+      "${WICKMERE_MINGW_SNDFILE}/lib/libmpg123.a;${WICKMERE_MINGW_SNDFILE}/lib/libmp3lame.a;shlwapi")
 endif()
 
 add_subdirectory(src/text)

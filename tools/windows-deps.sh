@@ -2,9 +2,10 @@
 # Cross-builds the C libraries the Windows tree needs and Debian ships no mingw build of, from
 # Debian's own source packages: libsodium (the updater's signature check), libcurl with the
 # system's Schannel TLS (it verifies against the Windows certificate store), libzip (add-on
-# packages) and libsndfile (speech decoding); and the whole header of cpp-httplib for the
-# tests' loopback servers (Debian's package splits it into a library built for Linux). Each
-# lands in a cache folder named by its source version, so a second run builds nothing.
+# packages) and libsndfile (speech decoding) with mpg123 and LAME for MP3; and the whole header
+# of cpp-httplib for the tests' loopback servers (Debian's package splits it into a library built
+# for Linux). Each lands in a cache folder named by its source version (and by the versions of
+# the libraries it is built on), so a second run builds nothing.
 #   tools/windows-deps.sh      prints the prefixes that hold include/ (and lib/), joined by ";"
 set -euo pipefail
 shopt -s inherit_errexit
@@ -37,6 +38,27 @@ version_of() { apt-cache showsrc "$1" | awk '/^Version:/ { print $2; exit }'; }
 
 toolchain=$(cd "$(dirname "$0")/.." && pwd)/cmake/mingw-w64.cmake
 
+# unpack NAME VERSION: the patched source package in ./src (with Debian's patches, its security
+# fixes among them). Some mirrors do not serve upstream's detached signature (*.asc) that a .dsc
+# may list; apt has checked every file it fetched against the signed index, so a missing
+# signature is dropped from the .dsc rather than failing the build.
+unpack() {
+  if ! apt-get source -q --download-only "$1=$2" >&2; then
+    local file
+    for file in $(awk '/^Files:/ { on = 1; next } /^[^ ]/ { on = 0 } on { print $3 }' ./*.dsc); do
+      case $file in
+        *.asc) ;;
+        *) [ -f "$file" ] || { echo "$1: $file was not fetched" >&2; return 1; } ;;
+      esac
+    done
+    local asc
+    for asc in $(awk '/^Files:/ { on = 1; next } /^[^ ]/ { on = 0 } on && $3 ~ /\.asc$/ { print $3 }' ./*.dsc); do
+      [ -f "$asc" ] || sed -i "/ ${asc//./\\.}\$/d" ./*.dsc
+    done
+  fi
+  dpkg-source -q -x ./*.dsc src >&2
+}
+
 # build NAME CONFIGURE-ARGUMENTS...: unpacks the source package once and installs it into its
 # own prefix under the cache. build_cmake NAME CMAKE-ARGUMENTS... does the same for a package
 # built with CMake.
@@ -47,7 +69,7 @@ build_with() {
   shift 2
   local version
   version=$(version_of "$name")
-  local prefix="$cache/$name-$version"
+  local prefix="$cache/$name-$version${cache_tag:-}"
   if [ -f "$prefix/.done" ]; then
     echo "$prefix"
     return
@@ -56,10 +78,8 @@ build_with() {
   work=$(mktemp -d)
   (
     cd "$work"
-    apt-get source -q --download-only "$name=$version" >&2
-    # With Debian's patches (its security fixes among them).
-    dpkg-source -q -x ./*.dsc src >&2
-    cd src
+    unpack "$name" "$version"
+    cd "src/${source_dir:-.}"
     if [ "$kind" = cmake ]; then
       # zlib comes from Debian's mingw package, found through the toolchain's search root.
       cmake -S . -B out -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
@@ -76,6 +96,8 @@ build_with() {
     fi
   )
   rm -rf "$work"
+  # after_install (a command) may check or complete the prefix before it counts as built.
+  [ -z "${after_install:-}" ] || "$after_install" "$prefix"
   touch "$prefix/.done"
   echo "$prefix"
 }
@@ -101,8 +123,7 @@ header() {
   work=$(mktemp -d)
   (
     cd "$work"
-    apt-get source -q --download-only "$name=$version" >&2
-    dpkg-source -q -x ./*.dsc src >&2
+    unpack "$name" "$version"
     mkdir -p "$prefix/include"
     cp "src/$file" "$prefix/include/"
   )
@@ -116,9 +137,29 @@ httplib=$(header cpp-httplib httplib.h)
 zip=$(build_cmake libzip -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF \
   -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF \
   -DENABLE_ZSTD=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF)
-# The formats libsndfile reads by itself (WAV, AIFF, AU, CAF and the other PCM containers);
-# FLAC, Ogg Vorbis, Opus and MP3 need libraries of their own and are left out.
-sndfile=$(build_cmake libsndfile -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF \
-  -DBUILD_EXAMPLES=OFF -DBUILD_REGTEST=OFF -DENABLE_CPACK=OFF -DENABLE_PACKAGE_CONFIG=OFF \
-  -DINSTALL_MANPAGES=OFF -DCMAKE_DISABLE_FIND_PACKAGE_SQLite3=ON)
+# MP3 for libsndfile: the decoder library alone (no output library, no programs), and LAME's
+# encoder library (libsndfile needs it for MPEG at all) without its front end or own decoder.
+mpg123=$(source_dir=ports/cmake build_cmake mpg123 -DBUILD_LIBOUT123=OFF -DBUILD_PROGRAMS=OFF)
+lame=$(build lame --disable-frontend --disable-decoder --disable-analyzer-hooks --disable-gtktest \
+  --disable-rpath)
+# libsndfile with the formats it reads by itself (WAV, AIFF, AU, CAF and the other PCM
+# containers) and MP3 on the libraries above, named by them so an older cache is not taken for
+# it. Their archives go beside libsndfile's own, so the prefix holds everything a user links
+# (cmake/windows.cmake names them).
+tag="+$(basename "$mpg123")+$(basename "$lame")"
+codec_archives=("$mpg123/lib/libmpg123.a" "$lame/lib/libmp3lame.a")
+# libsndfile leaves a codec out without failing when it does not find its library.
+with_codecs() {
+  if ! $triple-nm "$1/lib/libsndfile.a" 2>/dev/null | grep ' U mpg123_open' >/dev/null; then
+    echo "libsndfile was built without MP3" >&2
+    return 1
+  fi
+  cp "${codec_archives[@]}" "$1/lib/"
+}
+sndfile=$(cache_tag=$tag after_install=with_codecs PKG_CONFIG_LIBDIR="$mpg123/lib/pkgconfig" \
+  build_cmake libsndfile -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=ON \
+  -DMPG123_INCLUDE_DIR="$mpg123/include" -DMPG123_LIBRARY="$mpg123/lib/libmpg123.a" \
+  -DMP3LAME_INCLUDE_DIR="$lame/include" -DMP3LAME_LIBRARY="$lame/lib/libmp3lame.a" \
+  -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_REGTEST=OFF -DENABLE_CPACK=OFF \
+  -DENABLE_PACKAGE_CONFIG=OFF -DINSTALL_MANPAGES=OFF -DCMAKE_DISABLE_FIND_PACKAGE_SQLite3=ON)
 echo "$sodium;$curl;$httplib;$zip;$sndfile"
