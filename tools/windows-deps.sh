@@ -142,24 +142,49 @@ zip=$(build_cmake libzip -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_
 mpg123=$(source_dir=ports/cmake build_cmake mpg123 -DBUILD_LIBOUT123=OFF -DBUILD_PROGRAMS=OFF)
 lame=$(build lame --disable-frontend --disable-decoder --disable-analyzer-hooks --disable-gtktest \
   --disable-rpath)
+# Ogg Vorbis, Opus and FLAC for libsndfile, the libraries alone (no programs, tests or
+# documents); FLAC without Ogg FLAC, which libsndfile does not read through it. Those built on
+# libogg find it by its variables (the toolchain's search root holds only Debian's mingw files).
+ogg=$(build_cmake libogg -DINSTALL_DOCS=OFF)
+with_ogg=(-DOGG_INCLUDE_DIR="$ogg/include" -DOGG_LIBRARY="$ogg/lib/libogg.a" -DOgg_DIR="$ogg/lib/cmake/Ogg")
+vorbis=$(build_cmake libvorbis "${with_ogg[@]}")
+# (Its source package lacks the files its CMake build includes: it is built with its configure.)
+opus=$(build opus --disable-extra-programs --disable-doc)
+flac=$(build_cmake flac -DWITH_OGG=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF \
+  -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF)
 # libsndfile with the formats it reads by itself (WAV, AIFF, AU, CAF and the other PCM
-# containers) and MP3 on the libraries above, named by them so an older cache is not taken for
+# containers) and those of the libraries above, named by them so an older cache is not taken for
 # it. Their archives go beside libsndfile's own, so the prefix holds everything a user links
-# (cmake/windows.cmake names them).
-tag="+$(basename "$mpg123")+$(basename "$lame")"
-codec_archives=("$mpg123/lib/libmpg123.a" "$lame/lib/libmp3lame.a")
+# (cmake/windows.cmake names them, in this order).
+tag=""
+for codec in "$mpg123" "$lame" "$ogg" "$vorbis" "$opus" "$flac"; do tag+="+$(basename "$codec")"; done
+codec_archives=("$flac/lib/libFLAC.a" "$vorbis/lib/libvorbisenc.a" "$vorbis/lib/libvorbis.a"
+  "$opus/lib/libopus.a" "$ogg/lib/libogg.a" "$mpg123/lib/libmpg123.a" "$lame/lib/libmp3lame.a")
 # libsndfile leaves a codec out without failing when it does not find its library.
 with_codecs() {
-  if ! $triple-nm "$1/lib/libsndfile.a" 2>/dev/null | grep ' U mpg123_open' >/dev/null; then
-    echo "libsndfile was built without MP3" >&2
-    return 1
-  fi
+  local symbols
+  symbols=$($triple-nm "$1/lib/libsndfile.a" 2>/dev/null)
+  local symbol
+  for symbol in mpg123_open_handle lame_init vorbis_synthesis_init opus_multistream_decoder_create \
+    FLAC__stream_decoder_new; do
+    if ! grep " U $symbol\$" >/dev/null <<<"$symbols"; then
+      echo "libsndfile was built without $symbol" >&2
+      return 1
+    fi
+  done
   cp "${codec_archives[@]}" "$1/lib/"
 }
+# The libraries' headers are built for a static link (FLAC's would otherwise import from a DLL).
 sndfile=$(cache_tag=$tag after_install=with_codecs PKG_CONFIG_LIBDIR="$mpg123/lib/pkgconfig" \
-  build_cmake libsndfile -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=ON \
+  build_cmake libsndfile -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=ON -DCMAKE_C_FLAGS=-DFLAC__NO_DLL \
   -DMPG123_INCLUDE_DIR="$mpg123/include" -DMPG123_LIBRARY="$mpg123/lib/libmpg123.a" \
   -DMP3LAME_INCLUDE_DIR="$lame/include" -DMP3LAME_LIBRARY="$lame/lib/libmp3lame.a" \
+  -DOGG_INCLUDE_DIR="$ogg/include" -DOGG_LIBRARY="$ogg/lib/libogg.a" \
+  -DVorbis_Vorbis_INCLUDE_DIR="$vorbis/include" -DVorbis_Vorbis_LIBRARY="$vorbis/lib/libvorbis.a" \
+  -DVorbis_Enc_INCLUDE_DIR="$vorbis/include" -DVorbis_Enc_LIBRARY="$vorbis/lib/libvorbisenc.a" \
+  -DVorbis_File_INCLUDE_DIR="$vorbis/include" -DVorbis_File_LIBRARY="$vorbis/lib/libvorbisfile.a" \
+  -DOPUS_INCLUDE_DIR="$opus/include" -DOPUS_LIBRARY="$opus/lib/libopus.a" \
+  -DFLAC_INCLUDE_DIR="$flac/include" -DFLAC_LIBRARY="$flac/lib/libFLAC.a" \
   -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_REGTEST=OFF -DENABLE_CPACK=OFF \
   -DENABLE_PACKAGE_CONFIG=OFF -DINSTALL_MANPAGES=OFF -DCMAKE_DISABLE_FIND_PACKAGE_SQLite3=ON)
 echo "$sodium;$curl;$httplib;$zip;$sndfile"

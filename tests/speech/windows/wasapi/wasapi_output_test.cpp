@@ -151,15 +151,19 @@ TEST(Wasapi, PlaysCompressedFormatsToTheEnd) {
   struct Row {
     const char* name;
     int format;
+    int rate;  // Opus encodes at 48,000 Hz and below only
   };
-  // The cloud voice answers in MP3.
-  for (const Row row : {Row{"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III}}) {
-    auto bytes = encode_tone(row.format, 44100, 2, 0.5);
+  // MP3 is what the cloud voice answers in.
+  for (const Row row : {Row{"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100},
+                        Row{"ogg vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100},
+                        Row{"ogg opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000},
+                        Row{"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100}}) {
+    auto bytes = encode_tone(row.format, row.rate, 2, 0.5);
     ASSERT_FALSE(bytes.empty()) << row.name;
     std::string error;
     auto audio = AudioDecoder::open(std::move(bytes), error);
     ASSERT_TRUE(audio) << row.name << ": " << error;
-    EXPECT_EQ(audio->rate(), 44100) << row.name;
+    EXPECT_EQ(audio->rate(), row.rate) << row.name;
     EXPECT_EQ(audio->channels(), 2) << row.name;
     int polls = 0;
     EXPECT_EQ(wm::speech::play_audio(*audio, std::nullopt, [&] { return ++polls > 0; }), std::nullopt)
