@@ -2,10 +2,11 @@
 # Cross-builds the C libraries the Windows tree needs and Debian ships no mingw build of, from
 # Debian's own source packages: libsodium (the updater's signature check), libcurl with the
 # system's Schannel TLS (it verifies against the Windows certificate store), libzip (add-on
-# packages) and libsndfile (speech decoding) with mpg123 and LAME for MP3; and the whole header
-# of cpp-httplib for the tests' loopback servers (Debian's package splits it into a library built
-# for Linux). Each lands in a cache folder named by its source version (and by the versions of
-# the libraries it is built on), so a second run builds nothing.
+# packages) and libsndfile (speech decoding) with the codec libraries Debian's build has (mpg123
+# and LAME for MP3, libogg, libvorbis, Opus and FLAC); and the whole header of cpp-httplib for
+# the tests' loopback servers (Debian's package splits it into a library built for Linux). Each
+# lands in a cache folder named by its source version (and by those of the libraries it is
+# built on), so a second run builds nothing.
 #   tools/windows-deps.sh      prints the prefixes that hold include/ (and lib/), joined by ";"
 set -euo pipefail
 shopt -s inherit_errexit
@@ -175,7 +176,9 @@ with_codecs() {
   cp "${codec_archives[@]}" "$1/lib/"
 }
 # The libraries' headers are built for a static link (FLAC's would otherwise import from a DLL).
-sndfile=$(cache_tag=$tag after_install=with_codecs PKG_CONFIG_LIBDIR="$mpg123/lib/pkgconfig" \
+# pkg-config sees only the codecs' own files (it gives the versions), never the Linux ones.
+pkg_config_dirs=$(printf '%s/lib/pkgconfig:' "$mpg123" "$lame" "$ogg" "$vorbis" "$opus" "$flac")
+sndfile=$(cache_tag=$tag after_install=with_codecs PKG_CONFIG_LIBDIR=${pkg_config_dirs%:} \
   build_cmake libsndfile -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=ON -DCMAKE_C_FLAGS=-DFLAC__NO_DLL \
   -DMPG123_INCLUDE_DIR="$mpg123/include" -DMPG123_LIBRARY="$mpg123/lib/libmpg123.a" \
   -DMP3LAME_INCLUDE_DIR="$lame/include" -DMP3LAME_LIBRARY="$lame/lib/libmp3lame.a" \
