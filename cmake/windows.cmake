@@ -44,10 +44,15 @@ if(WICKMERE_MINGW_ZIP)
     INTERFACE_LINK_LIBRARIES "advapi32;z")
 endif()
 if(WICKMERE_MINGW_SNDFILE)
+  set(WICKMERE_MINGW_SNDFILE_CODECS FLAC vorbisenc vorbis opus ogg mpg123 mp3lame)
+  list(TRANSFORM WICKMERE_MINGW_SNDFILE_CODECS REPLACE "(.+)" "${WICKMERE_MINGW_SNDFILE}/lib/lib\\1.a")
   add_library(PkgConfig::SNDFILE STATIC IMPORTED GLOBAL)
   set_target_properties(PkgConfig::SNDFILE PROPERTIES
     IMPORTED_LOCATION "${WICKMERE_MINGW_SNDFILE}/lib/libsndfile.a"
-    INTERFACE_INCLUDE_DIRECTORIES "${WICKMERE_MINGW_SNDFILE}/include")
+    INTERFACE_INCLUDE_DIRECTORIES "${WICKMERE_MINGW_SNDFILE}/include"
+    # Its codec libraries, which tools/windows-deps.sh puts beside it: mpg123 uses the shell's
+    # path helpers, FLAC is built with the compiler's stack protection.
+    INTERFACE_LINK_LIBRARIES "${WICKMERE_MINGW_SNDFILE_CODECS};shlwapi;ssp")
 endif()
 
 add_subdirectory(src/text)
