@@ -8,16 +8,9 @@
 #include <string>
 
 #include "core/folders.h"
+#include "core/windows/known_folder.h"
 
-namespace wm::folders {
-
-namespace {
-
-std::optional<std::filesystem::path> env_path(const wchar_t* name) {
-  const wchar_t* value = _wgetenv(name);
-  if (value == nullptr || *value == L'\0') return std::nullopt;
-  return std::filesystem::path(std::wstring(value));
-}
+namespace wm::win {
 
 std::optional<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
   PWSTR raw = nullptr;
@@ -26,6 +19,20 @@ std::optional<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
     found = std::filesystem::path(std::wstring(raw));
   CoTaskMemFree(raw);
   return found;
+}
+
+}  // namespace wm::win
+
+namespace wm::folders {
+
+using win::known_folder;
+
+namespace {
+
+std::optional<std::filesystem::path> env_path(const wchar_t* name) {
+  const wchar_t* value = _wgetenv(name);
+  if (value == nullptr || *value == L'\0') return std::nullopt;
+  return std::filesystem::path(std::wstring(value));
 }
 
 }  // namespace

@@ -5,22 +5,12 @@
 
 #include <string>
 
+#include "core/windows/known_folder.h"
 #include "shell/system_folders.h"
 
 namespace wm::shell {
 
-namespace {
-
-std::optional<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
-  PWSTR raw = nullptr;
-  std::optional<std::filesystem::path> found;
-  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &raw)) && raw != nullptr && *raw != L'\0')
-    found = std::filesystem::path(std::wstring(raw));
-  CoTaskMemFree(raw);
-  return found;
-}
-
-}  // namespace
+using win::known_folder;
 
 // Roaming data for configuration and data, the machine's own for local data and caches.
 std::optional<std::filesystem::path> system_folder(SystemFolder which) {
