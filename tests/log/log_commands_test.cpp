@@ -7,6 +7,7 @@
 #include "log/log_commands.h"
 #include "log/log_scan.h"
 #include "log/log_tail.h"
+#include "log_commands_fixture.h"
 #include "log_test_support.h"
 #include "shell/mock_runtime.h"
 
@@ -16,21 +17,7 @@ namespace {
 using log::testing::TempDir;
 using shell::json;
 
-class LogCommands : public ::testing::Test {
- protected:
-  LogCommands() { register_log_commands(table_); }
-
-  // Through the dispatcher, so that each command runs where its table entry says.
-  Answer call(const std::string& name, json args) {
-    app_.set_command_handler(
-        [this](shell::App& a, shell::Call c) { return dispatch(table_, a, std::move(c)); });
-    return app_.call(name, std::move(args));
-  }
-
-  CommandTable table_;
-  shell::mock::MockApp app_;
-  TempDir dir_;
-};
+using LogCommands = log::testing::LogCommandsTest;
 
 TEST_F(LogCommands, RunWhereTheyShould) {
   EXPECT_EQ(table_.find("read_log_tail")->runs, Runs::Task);

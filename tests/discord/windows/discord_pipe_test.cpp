@@ -8,48 +8,16 @@
 #include <vector>
 
 #include "discord/discord_ipc.h"
+#include "windows/pipe_frames.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using wm::discord::json;
 
-struct Frame {
-  uint32_t opcode = 0;
-  json payload;
-};
-
-bool read_exact(HANDLE pipe, char* out, DWORD count) {
-  while (count > 0) {
-    DWORD got = 0;
-    if (!ReadFile(pipe, out, count, &got, nullptr) || got == 0) return false;
-    out += got;
-    count -= got;
-  }
-  return true;
-}
-
-bool read_frame(HANDLE pipe, Frame& frame) {
-  unsigned char header[8];
-  if (!read_exact(pipe, reinterpret_cast<char*>(header), 8)) return false;
-  frame.opcode = header[0] | header[1] << 8 | header[2] << 16 | static_cast<uint32_t>(header[3]) << 24;
-  const uint32_t length =
-      header[4] | header[5] << 8 | header[6] << 16 | static_cast<uint32_t>(header[7]) << 24;
-  std::string payload(length, '\0');
-  if (!read_exact(pipe, payload.data(), length)) return false;
-  frame.payload = json::parse(payload);
-  return true;
-}
-
-void write_frame(HANDLE pipe, uint32_t opcode, const json& value) {
-  const std::string payload = value.dump();
-  std::string out;
-  for (uint32_t v : {opcode, static_cast<uint32_t>(payload.size())})
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-  out += payload;
-  DWORD written = 0;
-  WriteFile(pipe, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
-}
+using wm::test::Frame;
+using wm::test::read_frame;
+using wm::test::write_frame;
 
 // A desktop client on one numbered pipe: it records every frame it gets and, unless told to stay
 // silent, answers the handshake with READY and each command with its echo.

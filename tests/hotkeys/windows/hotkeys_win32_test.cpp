@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "hotkeys/plugin_global_shortcut.h"
+#include "windows/sent_input.h"
 
 namespace {
 
 using wm::shell::HotkeyBackend;
+using wm::test::send_keys;
 using KeyState = HotkeyBackend::KeyState;
 
 // What the back end reports, awaited one by one.
@@ -37,18 +39,6 @@ class Events {
   std::condition_variable changed_;
   std::vector<std::pair<uint64_t, KeyState>> events_;
 };
-
-void send_keys(std::initializer_list<WORD> keys, bool up) {
-  std::vector<INPUT> inputs;
-  for (WORD vk : keys) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = vk;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    inputs.push_back(input);
-  }
-  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
 
 wm::shell::Accelerator chord(const char* text) { return *wm::shell::parse_accelerator(text).accelerator; }
 

@@ -11,6 +11,7 @@
 #include "core/commands.h"
 #include "core/dispatcher.h"
 #include "log/log_commands.h"
+#include "log/log_commands_fixture.h"
 #include "log/log_scan.h"
 #include "log/log_tail.h"
 #include "log/log_test_support.h"
@@ -22,21 +23,7 @@ namespace {
 using log::testing::TempDir;
 using shell::json;
 
-class LinuxLogCommands : public ::testing::Test {
- protected:
-  LinuxLogCommands() { register_log_commands(table_); }
-
-  // Through the dispatcher, so that each command runs where its table entry says.
-  Answer call(const std::string& name, json args) {
-    app_.set_command_handler(
-        [this](shell::App& a, shell::Call c) { return dispatch(table_, a, std::move(c)); });
-    return app_.call(name, std::move(args));
-  }
-
-  CommandTable table_;
-  shell::mock::MockApp app_;
-  TempDir dir_;
-};
+using LinuxLogCommands = log::testing::LogCommandsTest;
 
 // The error text of work run on a thread of its own, or none when it did not answer in time (the
 // thread is then left behind, so a hang fails the test instead of stopping the suite).

@@ -11,6 +11,7 @@
 #include "overlay/chords.h"
 #include "overlay/discovery.h"
 #include "shell/windows/window_styles.h"
+#include "windows/sent_input.h"
 
 #ifndef WICKMERE_FAKE_GAME
 #error "the build names the fake game"
@@ -20,6 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using wm::overlay::WindowHandle;
+using wm::test::click_at;
+using wm::test::send_chord;
 
 // The fake game, started for the test and closed with it.
 class FakeGame {
@@ -84,17 +87,6 @@ TEST(Win32WindowSystem, AWindowOfAnotherProgramWithTheTitleIsNotTheGame) {
   DestroyWindow(window);
 }
 
-void send_chord(WORD modifier, WORD key) {
-  INPUT inputs[4]{};
-  const WORD keys[4] = {modifier, key, key, modifier};
-  for (int i = 0; i < 4; ++i) {
-    inputs[i].type = INPUT_KEYBOARD;
-    inputs[i].ki.wVk = keys[i];
-    inputs[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
-  }
-  SendInput(4, inputs, sizeof(INPUT));
-}
-
 TEST(Win32KeyboardHook, TheTriggerChordFiresOnceAndOnlyWhileTheGameIsInFront) {
   FakeGame game;
   ASSERT_TRUE(game.started());
@@ -144,20 +136,6 @@ LRESULT CALLBACK overlay_proc(HWND window, UINT message, WPARAM w, LPARAM l) {
     return 0;
   }
   return DefWindowProcW(window, message, w, l);
-}
-
-void click_at(int x, int y) {
-  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-  INPUT inputs[3]{};
-  for (auto& input : inputs) {
-    input.type = INPUT_MOUSE;
-    input.mi.dx = x * 65535 / (width - 1);
-    input.mi.dy = y * 65535 / (height - 1);
-  }
-  inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-  inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
-  SendInput(3, inputs, sizeof(INPUT));
 }
 
 // Pumps this thread's messages until done() or 30 s.

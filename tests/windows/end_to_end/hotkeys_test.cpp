@@ -11,9 +11,12 @@
 
 #include "end_to_end/end_to_end.h"
 #include "hotkeys/plugin_global_shortcut.h"
+#include "sent_input.h"
 
 namespace wm::end_to_end {
 namespace {
+
+using test::send_keys;
 
 struct ChannelMessage {
   std::string label;
@@ -38,18 +41,6 @@ class ChannelApp : public shell::mock::MockApp {
   mutable std::mutex mutex_;
   std::vector<ChannelMessage> sent_;
 };
-
-void send_keys(std::initializer_list<WORD> keys, bool up) {
-  std::vector<INPUT> inputs;
-  for (WORD vk : keys) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = vk;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    inputs.push_back(input);
-  }
-  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
 
 class EndToEndHotkeys : public ::testing::Test {
  protected:

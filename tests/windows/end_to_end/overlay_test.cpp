@@ -24,6 +24,7 @@
 #include "overlay/overlay_services.h"
 #include "overlay/overlay_state.h"
 #include "overlay/windows/capture_hiding_win32.h"
+#include "sent_input.h"
 #include "windows/widget_window.h"
 
 #ifndef WICKMERE_FAKE_GAME
@@ -33,30 +34,8 @@
 namespace wm::end_to_end {
 namespace {
 
-void click_at(int x, int y) {
-  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-  INPUT inputs[3]{};
-  for (auto& input : inputs) {
-    input.type = INPUT_MOUSE;
-    input.mi.dx = x * 65535 / (width - 1);
-    input.mi.dy = y * 65535 / (height - 1);
-  }
-  inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-  inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
-  SendInput(3, inputs, sizeof(INPUT));
-}
-
-void send_chord(WORD modifier, WORD key) {
-  INPUT inputs[4]{};
-  const WORD keys[4] = {modifier, key, key, modifier};
-  for (int i = 0; i < 4; ++i) {
-    inputs[i].type = INPUT_KEYBOARD;
-    inputs[i].ki.wVk = keys[i];
-    inputs[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
-  }
-  SendInput(4, inputs, sizeof(INPUT));
-}
+using test::click_at;
+using test::send_chord;
 
 std::atomic<int> triggers{0};
 

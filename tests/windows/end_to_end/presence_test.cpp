@@ -12,38 +12,14 @@
 
 #include "discord/discord_commands.h"
 #include "end_to_end/end_to_end.h"
+#include "pipe_frames.h"
 
 namespace wm::end_to_end {
 namespace {
 
-struct Frame {
-  uint32_t opcode = 0;
-  json payload;
-};
-
-bool read_exact(HANDLE pipe, char* out, DWORD count) {
-  while (count > 0) {
-    DWORD got = 0;
-    if (!ReadFile(pipe, out, count, &got, nullptr) || got == 0) return false;
-    out += got;
-    count -= got;
-  }
-  return true;
-}
-
-uint32_t little_endian(const unsigned char* bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-void write_frame(HANDLE pipe, uint32_t opcode, const json& value) {
-  const std::string payload = value.dump();
-  std::string out;
-  for (uint32_t v : {opcode, static_cast<uint32_t>(payload.size())})
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-  out += payload;
-  DWORD written = 0;
-  WriteFile(pipe, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
-}
+using test::Frame;
+using test::read_frame;
+using test::write_frame;
 
 // The desktop client on the first pipe: answers the handshake with READY and every command with
 // its echo, and hangs up after `expected` frames (the program keeps its connection open).
@@ -56,11 +32,8 @@ class FakeDiscord {
     thread_ = std::thread([this, expected] {
       if (!ConnectNamedPipe(pipe_, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
       for (size_t i = 0; i < expected; ++i) {
-        unsigned char header[8];
-        if (!read_exact(pipe_, reinterpret_cast<char*>(header), 8)) return;
-        std::string payload(little_endian(header + 4), '\0');
-        if (!read_exact(pipe_, payload.data(), static_cast<DWORD>(payload.size()))) return;
-        Frame frame{little_endian(header), json::parse(payload, nullptr, false)};
+        Frame frame;
+        if (!read_frame(pipe_, frame)) return;
         if (frame.opcode == 0)
           write_frame(pipe_, 1, {{"cmd", "DISPATCH"}, {"evt", "READY"}, {"data", {{"v", 1}}}});
         else
