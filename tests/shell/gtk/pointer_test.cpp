@@ -73,17 +73,15 @@ TEST_F(ShellTest, StartDraggingMovesTheWindowWithThePointer) {
     await report('ready');)"));
   struct State {
     bool loaded = false, moved = false;
-    Position start{};
   } state;
-  std::shared_ptr<Window> w;
+  // Measured from where the window was asked to be: its first configure events may still name
+  // where it stood before the window manager placed it.
+  constexpr int kStartX = 100;
   on_report = [&](App&) {
-    if (reports.back().value == "ready") {
-      state.start = *w->outer_position().value;
-      state.loaded = true;
-    }
+    if (reports.back().value == "ready") state.loaded = true;
   };
   on_event = [&](App& app, Window&, const WindowEvent& e) {
-    if (state.loaded && e.kind == WindowEventKind::Moved && e.position.x - state.start.x >= 100) {
+    if (state.loaded && e.kind == WindowEventKind::Moved && e.position.x - kStartX >= 100) {
       state.moved = true;
       app.exit(0);
     }
@@ -103,12 +101,11 @@ TEST_F(ShellTest, StartDraggingMovesTheWindowWithThePointer) {
   const int code = run_shell(
       [&](App& app) -> std::optional<std::string> {
         WindowOptions o = options("main");
-        o.x = 100;
+        o.x = kStartX;
         o.y = 100;
         o.decorations = false;
         auto made = app.create_window(o);
         if (!made.ok()) return made.error;
-        w = *made.value;
         return std::nullopt;
       },
       {}, 25000);

@@ -38,7 +38,6 @@ TEST_P(ResizeDrag, ShowsTheCursorAndResizesTheWindow) {
   struct State {
     const DragCase* c = nullptr;
     std::shared_ptr<gtk::ShellWindow> w;
-    Position at{};
     bool loaded = false, cursor_ok = false, done = false;
     // The window's own settling as it is shown is not the player's; the drag is.
     bool own_by_player = false, drag_by_player = false;
@@ -51,7 +50,6 @@ TEST_P(ResizeDrag, ShowsTheCursorAndResizesTheWindow) {
   on_report = [&](App& app) {
     if (reports.back().value != "ready") return;
     state.app = &app;
-    state.at = *state.w->outer_position().value;
     state.loaded = true;
   };
   on_event = [&](App& app, Window&, const WindowEvent& e) {
@@ -77,9 +75,16 @@ TEST_P(ResizeDrag, ShowsTheCursorAndResizesTheWindow) {
       [](gpointer data) -> gboolean {
         auto* s = static_cast<State*>(data);
         if (!s->loaded || s->done) return G_SOURCE_CONTINUE;
-        // Two pixels inside the border: the window manager may place the window a pixel off.
+        // Where the window is now, asked of the server: its first configure events may still
+        // name where it was before the window manager placed it, and a drag changes it.
+        GdkWindow* top = gtk_widget_get_window(GTK_WIDGET(s->w->gtk_window()));
+        if (!top) return G_SOURCE_CONTINUE;
+        int ox = 0, oy = 0;
+        gdk_window_get_origin(top, &ox, &oy);
+        const int width = gdk_window_get_width(top), height = gdk_window_get_height(top);
+        // Two pixels inside the border.
         auto inset = [](double f, int size) { return std::clamp(int(f * (size - 1)), 2, size - 3); };
-        const int x = s->at.x + inset(s->c->fx, kWidth), y = s->at.y + inset(s->c->fy, kHeight);
+        const int x = ox + inset(s->c->fx, width), y = oy + inset(s->c->fy, height);
         if (!s->cursor_ok) {
           // The cursor of the window the pointer is over, as X shows it.
           GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
