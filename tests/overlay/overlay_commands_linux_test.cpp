@@ -2,15 +2,14 @@
 // no X11 display at all, and the game's files in the XDG Documents folder and a compatibility
 // prefix.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "app/command_registry.h"
 #include "core/dispatcher.h"
 #include "overlay/fake_window_system.h"
+#include "overlay/game_files.h"
 #include "overlay/overlay_commands.h"
 #include "shell/plugin_ipc.h"
 #include "windows/main_window_fake.h"
@@ -66,20 +65,7 @@ TEST(OverlayWithoutDisplay, CommandsAnswerAClearError) {
   EXPECT_EXIT(commands_without_a_display(), ::testing::ExitedWithCode(0), "");
 }
 
-class LinuxGameFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root = std::filesystem::temp_directory_path() / ("wickmere-games-" + std::to_string(getpid()));
-    std::filesystem::create_directories(root / "My Games" / "Path of Exile 2");
-    std::filesystem::create_directories(root / "My Games" / "Path of Exile");
-  }
-  void TearDown() override { std::filesystem::remove_all(root); }
-  void write(const std::filesystem::path& rel, const std::string& text) {
-    std::filesystem::create_directories((root / rel).parent_path());
-    std::ofstream(root / rel, std::ios::binary) << text;
-  }
-  std::filesystem::path root;
-};
+class LinuxGameFiles : public wm::testing::GameFiles {};
 
 // The command looks in the XDG Documents folder, then inside the running game's prefix.
 TEST_F(LinuxGameFiles, TheCommandAlsoReadsTheRunningGamesPrefix) {

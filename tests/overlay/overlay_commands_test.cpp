@@ -3,15 +3,14 @@
 #include "overlay/overlay_commands.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "app/command_registry.h"
 #include "core/dispatcher.h"
 #include "overlay/checks.h"
 #include "overlay/fake_window_system.h"
+#include "overlay/game_files.h"
 #include "shell/plugin_ipc.h"
 #include "windows/main_window_fake.h"
 
@@ -226,20 +225,7 @@ TEST_F(OverlayCommands, CaptureHidingKeepsTheFlagAndCopyTextGoesToTheShellsClipb
   EXPECT_EQ(call(R"({"cmd":"copy_text","args":{"text":"a"}})").error, "the clipboard is not available");
 }
 
-class GameFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root = std::filesystem::temp_directory_path() / ("wickmere-games-" + std::to_string(getpid()));
-    std::filesystem::create_directories(root / "My Games" / "Path of Exile 2");
-    std::filesystem::create_directories(root / "My Games" / "Path of Exile");
-  }
-  void TearDown() override { std::filesystem::remove_all(root); }
-  void write(const std::filesystem::path& rel, const std::string& text) {
-    std::filesystem::create_directories((root / rel).parent_path());
-    std::ofstream(root / rel, std::ios::binary) << text;
-  }
-  std::filesystem::path root;
-};
+using wm::testing::GameFiles;
 
 TEST_F(GameFiles, ExclusiveFullscreenReadsTheGamesConfiguration) {
   const std::string docs = root.string();
