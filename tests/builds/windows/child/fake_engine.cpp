@@ -14,26 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/windows/wide.h"
+#include "windows/child_stdio.h"
 
-namespace {
-
-void put(const std::string& text) {
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-}
-
-bool get_line(std::string& line) {
-  line.clear();
-  char c = 0;
-  DWORD got = 0;
-  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &got, nullptr) && got == 1) {
-    if (c == '\n') return true;
-    line.push_back(c);
-  }
-  return !line.empty();
-}
-
-}  // namespace
+using wm::testing::get_stdin_line;
+using wm::testing::put_stdout;
 
 int wmain(int argc, wchar_t** argv) {
   if (argc == 2 && std::wstring(argv[1]) == L"--hold") {
@@ -61,7 +45,7 @@ int wmain(int argc, wchar_t** argv) {
       return 3;
     std::ofstream(script.parent_path() / L"pids.txt", std::ios::app)
         << GetCurrentProcessId() << ' ' << info.dwProcessId << '\n';
-    put("CWPOB {\"ready\":true}\n");
+    put_stdout("CWPOB {\"ready\":true}\n");
     Sleep(INFINITE);
     return 0;
   }
@@ -71,13 +55,13 @@ int wmain(int argc, wchar_t** argv) {
   // What reaches the error stream must go nowhere the host reads.
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), "noise\n", 6, &written, nullptr);
-  put("loading the scripts\r\n\r\n   \r\nCWPOB {\"ready\":true}\r\n");
+  put_stdout("loading the scripts\r\n\r\n   \r\nCWPOB {\"ready\":true}\r\n");
   std::string request;
-  while (get_line(request)) {
+  while (get_stdin_line(request)) {
     nlohmann::json answer;
     answer["cwd"] = wm::win::narrow(cwd);
     answer["request"] = nlohmann::json::parse(request, nullptr, false);
-    put("a log line\n\n" + std::string("CWPOB ") + answer.dump() + "\n");
+    put_stdout("a log line\n\n" + std::string("CWPOB ") + answer.dump() + "\n");
   }
   return 0;
 }

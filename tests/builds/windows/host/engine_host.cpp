@@ -6,6 +6,7 @@
 #include <string>
 
 #include "builds/engine_process.h"
+#include "windows/child_stdio.h"
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 2) return 2;
@@ -17,8 +18,7 @@ int wmain(int argc, wchar_t** argv) {
   const auto ready = (*child)->read_line(wm::builds::Clock::now() + std::chrono::minutes(5));
   if (ready.kind != wm::builds::LineRead::Kind::Line) return 4;
   const std::string line = std::to_string((*child)->pid()) + "\n";
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  wm::testing::put_stdout(line);
   Sleep(INFINITE);
   return 0;
 }

@@ -13,6 +13,10 @@
 #include <cstdio>
 #include <string>
 
+#include "windows/child_stdio.h"
+
+using wm::testing::put_stdout;
+
 namespace {
 
 std::wstring env(const wchar_t* name) {
@@ -35,12 +39,6 @@ void write_file(const std::wstring& path, const std::string& bytes) {
   DWORD written = 0;
   WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   CloseHandle(file);
-}
-
-void write_out(const std::string& bytes) {
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-            nullptr);
 }
 
 }  // namespace
@@ -70,15 +68,10 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (mode == L"worker") {
     std::string line;
-    char c = 0;
-    DWORD got = 0;
-    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &got, nullptr) && got == 1) {
-      if (c != '\n') continue;
-      write_out("OK\r\n");
-    }
+    while (wm::testing::get_stdin_line(line)) put_stdout("OK\r\n");
     return 0;
   }
-  write_out(std::string(1 << 20, ' '));
-  write_out(encode(env(L"WICKMERE_FAKE_PS_REPLY"), GetOEMCP()) + "\r\n");
+  put_stdout(std::string(1 << 20, ' '));
+  put_stdout(encode(env(L"WICKMERE_FAKE_PS_REPLY"), GetOEMCP()) + "\r\n");
   return 0;
 }

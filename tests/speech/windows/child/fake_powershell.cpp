@@ -12,26 +12,10 @@
 
 #include "core/paths.h"
 #include "core/windows/wide.h"
+#include "windows/child_stdio.h"
 
-namespace {
-
-bool get_line(std::string& line) {
-  line.clear();
-  char c = 0;
-  DWORD got = 0;
-  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &got, nullptr) && got == 1) {
-    if (c == '\n') return true;
-    line.push_back(c);
-  }
-  return !line.empty();
-}
-
-void put(const std::string& text) {
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-}
-
-}  // namespace
+using wm::testing::get_stdin_line;
+using wm::testing::put_stdout;
 
 int wmain(int argc, wchar_t** argv) {
   wchar_t record_name[MAX_PATH] = {};
@@ -41,15 +25,15 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i < argc; ++i) arguments.push_back(wm::win::narrow(argv[i]));
   record << arguments.dump() << '\n' << std::flush;
   std::string line;
-  while (get_line(line)) {
+  while (get_stdin_line(line)) {
     record << nlohmann::json(line).dump() << '\n' << std::flush;
     const size_t tab = line.find('\t');
     if (tab == std::string::npos || line.substr(tab + 1) == "fail") {
-      put("ERR the synthesizer refused\r\n");
+      put_stdout("ERR the synthesizer refused\r\n");
       continue;
     }
     std::ofstream(wm::path_from_utf8(line.substr(0, tab)), std::ios::binary) << "RIFF";
-    put("OK\r\n");
+    put_stdout("OK\r\n");
   }
   return 0;
 }
