@@ -62,9 +62,11 @@ unpack() {
 
 # build NAME CONFIGURE-ARGUMENTS...: unpacks the source package once and installs it into its
 # own prefix under the cache. build_cmake NAME CMAKE-ARGUMENTS... does the same for a package
-# built with CMake.
+# built with CMake; build_header NAME FILE puts the one header of a header-only library, from
+# its patched source, into the prefix's include/.
 build() { build_with configure "$@"; }
 build_cmake() { build_with cmake "$@"; }
+build_header() { build_with header "$@"; }
 build_with() {
   local kind=$1 name=$2
   shift 2
@@ -81,7 +83,10 @@ build_with() {
     cd "$work"
     unpack "$name" "$version"
     cd "src/${source_dir:-.}"
-    if [ "$kind" = cmake ]; then
+    if [ "$kind" = header ]; then
+      mkdir -p "$prefix/include"
+      cp "$1" "$prefix/include/"
+    elif [ "$kind" = cmake ]; then
       # zlib comes from Debian's mingw package, found through the toolchain's search root.
       cmake -S . -B out -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF "$@" >&2
@@ -109,30 +114,7 @@ curl=$(build curl --with-schannel --without-zlib --without-brotli --without-zstd
   --without-librtmp --without-libssh2 --disable-ldap --disable-ldaps --disable-manual \
   --disable-dict --disable-gopher --disable-imap --disable-mqtt --disable-pop3 --disable-rtsp \
   --disable-smb --disable-smtp --disable-telnet --disable-tftp --disable-ftp)
-# header NAME FILE: the header file of a header-only library, from its patched source, into
-# the prefix's include/.
-header() {
-  local name=$1 file=$2
-  local version
-  version=$(version_of "$name")
-  local prefix="$cache/$name-$version"
-  if [ -f "$prefix/.done" ]; then
-    echo "$prefix"
-    return
-  fi
-  local work
-  work=$(mktemp -d)
-  (
-    cd "$work"
-    unpack "$name" "$version"
-    mkdir -p "$prefix/include"
-    cp "src/$file" "$prefix/include/"
-  )
-  rm -rf "$work"
-  touch "$prefix/.done"
-  echo "$prefix"
-}
-httplib=$(header cpp-httplib httplib.h)
+httplib=$(build_header cpp-httplib httplib.h)
 # Deflate and stored entries only (bzip2, LZMA and zstd would need cross-builds of their own),
 # no encryption: add-on packages use neither.
 zip=$(build_cmake libzip -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF \
