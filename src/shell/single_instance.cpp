@@ -1,5 +1,8 @@
 #include "shell/single_instance.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace wm::shell {
 
 std::string handover_message(const std::string& cwd, const std::vector<std::string>& args) {
@@ -25,5 +28,14 @@ SingleInstance::SingleInstance(SingleInstanceOptions options) : options_(std::mo
 SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::is_primary() const { return listener_ != nullptr; }
+
+void SingleInstance::end_second_launch() {
+  if (options_.exit_process) {
+    options_.exit_process(0);
+    return;
+  }
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
 
 }  // namespace wm::shell

@@ -62,6 +62,9 @@ class SingleInstance : public Plugin {
   struct Listener;
 
  private:
+  // Ends this launch once it has handed over: exit_process(0), or the default.
+  void end_second_launch();
+
   SingleInstanceOptions options_;
   std::shared_ptr<Listener> listener_;
 };

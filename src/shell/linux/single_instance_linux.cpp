@@ -388,12 +388,7 @@ std::optional<std::string> SingleInstance::start(App& app) {
     while (n < 0 && errno == EINTR);
   }
   sock.reset();
-  if (options_.exit_process) {
-    options_.exit_process(0);
-  } else {
-    std::fflush(nullptr);
-    std::_Exit(0);
-  }
+  end_second_launch();
   return std::nullopt;
 }
 

@@ -1,7 +1,5 @@
 #include "shell/single_instance.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <system_error>
 
 #include "core/paths.h"
@@ -42,12 +40,7 @@ std::optional<std::string> SingleInstance::start(App& app) {
     case InstanceRole::HandedOver:
       break;
   }
-  if (options_.exit_process) {
-    options_.exit_process(0);
-  } else {
-    std::fflush(nullptr);
-    std::_Exit(0);
-  }
+  end_second_launch();
   return std::nullopt;
 }
 
